@@ -1,0 +1,1 @@
+# Installation: set up in a later step.

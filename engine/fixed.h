@@ -1,0 +1,43 @@
+// 16.16 fixed point and the 32-bit wrapping arithmetic of the rasterizers.
+//
+// Screen positions, texture coordinates and normal components cross a
+// triangle as 16.16 values in int32. Their sums and products wrap like
+// two's-complement hardware; they are written through uint32 so that the
+// wrap is defined and the bits are the same.
+#pragma once
+
+#include <SupportDefs.h>
+
+typedef int32 fixed_t;
+
+constexpr int32 FRACBITS = 16;
+constexpr fixed_t FRACUNIT = 1 << FRACBITS;
+
+constexpr int32 wrap_add(int32 a, int32 b) { return int32(uint32(a) + uint32(b)); }
+constexpr int32 wrap_sub(int32 a, int32 b) { return int32(uint32(a) - uint32(b)); }
+constexpr int32 wrap_mul(int32 a, int32 b) { return int32(uint32(a) * uint32(b)); }
+
+// a / b truncated toward zero; the one quotient that overflows,
+// INT32_MIN / -1, wraps to INT32_MIN. b must not be 0.
+constexpr int32 wrap_div(int32 a, int32 b) { return b == -1 ? wrap_sub(0, a) : a / b; }
+
+// An integer as 16.16, wrapping for values outside -32768 ... 32767.
+constexpr fixed_t int_to_fixed(int32 v) { return int32(uint32(v) << FRACBITS); }
+// The integer part, rounding toward minus infinity (arithmetic shift).
+constexpr int32 fixed_to_int(fixed_t v) { return v >> FRACBITS; }
+
+// v / 256 truncated toward zero, as a shift with a correction for negatives.
+constexpr int32 div256(int32 v) { return (v + ((v >> 31) & 255)) >> 8; }
+
+// Converts a finite double that may not fit int32, truncating toward zero;
+// NaN gives 0 and values beyond the range saturate.
+constexpr int32 trunc_to_int32(double v)
+{
+	if (!(v == v))
+		return 0;
+	if (v >= 2147483647.0)
+		return INT32_MAX;
+	if (v <= -2147483648.0)
+		return INT32_MIN;
+	return int32(v);
+}

@@ -1,0 +1,85 @@
+// One frame: clear, then transform, project, cull and draw every object.
+#include "velmor.h"
+
+#include "fixed.h"
+
+void velmor::renderScene()
+{
+	clearDoubleBuffer();
+	paintObjects();
+}
+
+void velmor::clearDoubleBuffer()
+{
+	for (int32 i = width * height - 1; i >= 0; i--) {
+		doubleBuffer[i] = backgroundBuffer[i];
+		zBuffer[i] = kFarDepth;
+	}
+}
+
+namespace {
+
+// Twice the signed screen area; positive when p1, p2, p3 run clockwise on
+// screen (y points down). Wrapping keeps far-off nodes defined.
+int32 backFaceValue(const velmor_node* p, const velmor_node* q, const velmor_node* r)
+{
+	return wrap_sub(wrap_mul(wrap_sub(q->x, p->x), wrap_sub(r->y, p->y)),
+		wrap_mul(wrap_sub(q->y, p->y), wrap_sub(r->x, p->x)));
+}
+
+bool fitsInt32(double v)
+{
+	return v > -2147483649.0 && v < 2147483648.0;
+}
+
+} // namespace
+
+void velmor::paintObjects()
+{
+	for (int32 i = objectCount; i >= 1; i--) {
+		velmor_object* o = objects[i];
+		o->matrix2->crossproduct(&worldMatrix, o->matrix);
+		for (int32 j = 1; j <= o->nodeCount; j++)
+			projectNode(i, o->nodes[j]);
+		for (int32 t = o->triangleCount; t >= 1; t--) {
+			velmor_triangle* triangle = o->triangles[t];
+			const velmor_node* p = o->nodes[triangle->p1];
+			const velmor_node* q = o->nodes[triangle->p2];
+			const velmor_node* r = o->nodes[triangle->p3];
+			if (!(p->projected && q->projected && r->projected) || backFaceValue(p, q, r) <= 0)
+				continue;
+			switch (o->loadMode()) {
+				case 1: drawWireframe(i, triangle); break;
+				case 2: drawFlatshaded(i, triangle); break;
+				case 3: drawGouraud(i, triangle); break;
+				case 4: drawPhong(i, triangle); break;
+				case 5: drawEnvmapped(i, triangle); break;
+				case 6: drawGouraudTexture(i, triangle); break;
+				case 7: drawPhongTexture(i, triangle); break;
+				case 8: drawEnvmappedTexture(i, triangle); break;
+				default: break;
+			}
+		}
+	}
+}
+
+void velmor::projectNode(int32 object, velmor_node* node)
+{
+	velmor_matrix* m = objects[object]->matrix2;
+	velmor_vector p;
+	p.matrixvectorproduct(m, node->v);
+	node->n2->matrixvectorproduct(m, node->n);
+	node->n2->normalize();
+
+	const double distance = double(perspective) + double(p.z);
+	const float f = float(double(perspective) / distance * double(zoom));
+	const double x = double(p.x) * double(f) * double(centerX) + double(centerX);
+	const double y = double(p.y) * double(f) * double(centerY) + double(centerY);
+	const double z = double(p.z) * 65536.0;
+	// At or behind the eye the division has no meaning (or mirrors the
+	// point); far off-screen positions do not fit the integer screen.
+	node->projected = distance > 0 && fitsInt32(x) && fitsInt32(y) && fitsInt32(z);
+	node->x = trunc_to_int32(x);
+	node->y = trunc_to_int32(y);
+	node->z = trunc_to_int32(z);
+}
