@@ -1,0 +1,107 @@
+#include "DemoScene.h"
+
+#include <cstring>
+
+namespace demo_scene {
+
+namespace {
+
+struct Point {
+	float x, y, z;
+};
+
+// A closed outline: the last point repeats the first. Object 2's profile
+// differs from object 1's outline in two y values and in z.
+constexpr Point kOutline[] = {
+	{0.4f, 0, -1}, {0.6f, 0.3f, -1}, {0.8f, 0.4f, -1}, {0.9f, 0.3f, -1}, {1, 0, -1},
+	{0.9f, -0.3f, -1}, {0.8f, -0.4f, -1}, {0.6f, -0.3f, -1}, {0.4f, 0, -1},
+};
+constexpr Point kApex = {0, 0, 1};
+constexpr Point kProfile[] = {
+	{0.4f, 0, 0}, {0.6f, 0.300001f, 0}, {0.8f, 0.4f, 0}, {0.9f, 0.3f, 0}, {1, 0, 0},
+	{0.9f, -0.3f, 0}, {0.8f, -0.4f, 0}, {0.6f, -0.30001f, 0}, {0.4f, 0, 0},
+};
+
+void add_fan(velmor* renderer)
+{
+	renderer->addObject(4, velmor::getIntColor(20, 96, 250));
+	for (const Point& p : kOutline)
+		renderer->addNode(1, p.x, p.y, p.z);
+	renderer->addNode(1, kApex.x, kApex.y, kApex.z);
+	for (int32 i = 1; i <= 8; i++)
+		renderer->addTriangle(1, i, i + 1, 10);
+	renderer->generateNodeNormals(1);
+	renderer->scaleObject(1, 0.68f);
+	renderer->rotateObject(1, -32, 40, 25);
+	renderer->objects[1]->color = 0xD4AA14;
+	renderer->objects[1]->texture = 1;
+}
+
+void add_solid(velmor* renderer)
+{
+	renderer->addObject(5, velmor::getIntColor(20, 96, 250));
+	for (const Point& p : kProfile)
+		renderer->addNode(2, p.x, p.y, p.z);
+	renderer->generateRotationObject(2, 20);
+	renderer->generateNodeNormals(2);
+	renderer->scaleObject(2, 0.88f);
+	renderer->rotateObject(2, -90, 0, 0);
+	renderer->objects[2]->color = 0x02B58AEE;
+	renderer->objects[2]->texture = 1;
+}
+
+} // namespace
+
+void add_objects(velmor* renderer)
+{
+	add_fan(renderer);
+	add_solid(renderer);
+}
+
+void add_lights(velmor* renderer)
+{
+	velmor_vector first(3, -4, -1);
+	renderer->addLight(&first, 1, 60);
+	velmor_vector second(-2, 3, 4);
+	renderer->addLight(&second, 1, 200);
+}
+
+void apply_settings(velmor* renderer)
+{
+	renderer->ambient = 48;
+	renderer->setPhong(40);
+	renderer->reflectivity = 240;
+	renderer->setStatic();
+	renderer->rotateWorld(26, -200, 0);
+	renderer->scaleWorld(1.2f);
+}
+
+void turn(velmor* renderer)
+{
+	renderer->rotateObject(1, 4, 9, -1);
+	renderer->rotateWorld(3, -5, 2);
+}
+
+BBitmap* scaled_copy(const BBitmap* source, int32 width, int32 height)
+{
+	const BRect bounds = source->Bounds();
+	if (source->InitCheck() != B_OK || bytes_per_pixel(source->ColorSpace()) != 4)
+		return nullptr;
+	const int32 sourceWidth = int32(bounds.right) + 1;
+	const int32 sourceHeight = int32(bounds.bottom) + 1;
+	BBitmap* copy = new BBitmap(BRect(0, 0, float(width - 1), float(height - 1)), B_RGB32);
+	if (copy->InitCheck() != B_OK) {
+		delete copy;
+		return nullptr;
+	}
+	const auto* from = static_cast<const uint8*>(source->Bits());
+	auto* to = static_cast<uint32*>(copy->Bits());
+	for (int32 y = 0; y < height; y++) {
+		const uint8* row = from + size_t(int64(y) * sourceHeight / height) * source->BytesPerRow();
+		for (int32 x = 0; x < width; x++)
+			std::memcpy(&to[size_t(y) * width + x], row + int64(x) * sourceWidth / width * 4, 4);
+	}
+	return copy;
+}
+
+} // namespace demo_scene
