@@ -1,0 +1,62 @@
+// Renders the demo scene with the demo's pictures, object 2 in each of the
+// eight render modes, and writes one PNG per mode: a look at every
+// rasterizer without a window.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <ImageWriter.h>
+
+#include "DemoScene.h"
+#include "ImageLoader.h"
+#include "velmor.h"
+
+namespace {
+
+constexpr int32 kSize = 200;
+
+const char* const kModeNames[] = {
+	"wireframe", "flat", "gouraud", "phong", "envmapped",
+	"gouraud-texture", "phong-texture", "envmapped-texture",
+};
+
+bool writeMode(const std::string& assets, const std::string& out, int32 mode, int32 frames)
+{
+	velmor renderer(kSize, kSize);
+	demo_scene::use_environment(&renderer, load_bitmap((assets + "/env.png").c_str()));
+	demo_scene::use_texture(&renderer, load_bitmap((assets + "/map.jpg").c_str()));
+	demo_scene::use_background(&renderer, load_bitmap((assets + "/back.png").c_str()));
+	demo_scene::add_objects(&renderer);
+	demo_scene::add_lights(&renderer);
+	demo_scene::apply_settings(&renderer);
+	renderer.objects[2]->mode = mode;
+	for (int32 f = 0; f < frames; f++) {
+		demo_scene::turn(&renderer);
+		renderer.renderScene();
+	}
+	const std::string path = out + "/mode" + std::to_string(mode) + "-" + kModeNames[mode - 1] + ".png";
+	const auto* pixels = reinterpret_cast<const uint32*>(renderer.doubleBuffer);
+	if (write_png(path.c_str(), pixels, kSize, kSize, kSize * 4) != B_OK) {
+		fprintf(stderr, "velmor-snapshot: could not write %s\n", path.c_str());
+		return false;
+	}
+	fprintf(stderr, "velmor-snapshot: wrote %s\n", path.c_str());
+	return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	if (argc < 3 || argc > 4) {
+		fprintf(stderr, "Usage: velmor-snapshot ASSETS_FOLDER OUTPUT_FOLDER [FRAMES]\n"
+			"Writes OUTPUT_FOLDER/modeN-NAME.png for the render modes 1 to 8 of object 2,\n"
+			"after FRAMES turning frames (default 12).\n");
+		return 2;
+	}
+	const int32 frames = argc == 4 ? std::atoi(argv[3]) : 12;
+	bool ok = true;
+	for (int32 mode = 1; mode <= 8; mode++)
+		ok = writeMode(argv[1], argv[2], mode, frames < 1 ? 1 : frames) && ok;
+	return ok ? 0 : 1;
+}
