@@ -1,0 +1,265 @@
+// The triangle set-up and the scanline frame of the filled render modes.
+//
+// Both are written once, over a shader policy that supplies only what a mode
+// adds: its attributes and its pixel colour. A policy provides
+//
+//   attributes         std::array<EdgeArrays, N>, the per-row arrays of
+//                      its attributes, side 1 and side 2
+//   nodeValues(nodes)  the N attribute values at each of the three sorted
+//                      nodes, as std::array<Values<N>, 3>
+//   colourAt<Static>(values)
+//                      the colour of a pixel that passed the depth test, from
+//                      the running attribute values; Static tells whether the
+//                      lookups read the static tables. It may rewrite values.
+//
+// The set-up sorts the nodes by row, steps the edges in 16.16 and stores
+// each image row's two sides; the scanline frame interpolates one row's span
+// between them under the depth test.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <utility>
+
+#include "fixed.h"
+#include "velmor.h"
+
+namespace raster {
+
+// The two per-row arrays of one attribute.
+struct EdgeArrays {
+	int32* velmor::*side1;
+	int32* velmor::*side2;
+};
+
+template <size_t N>
+using Values = std::array<int32, N>;
+
+template <typename T, size_t A, size_t B>
+constexpr std::array<T, A + B> concat(const std::array<T, A>& a, const std::array<T, B>& b)
+{
+	std::array<T, A + B> joined{};
+	std::copy(a.begin(), a.end(), joined.begin());
+	std::copy(b.begin(), b.end(), joined.begin() + A);
+	return joined;
+}
+
+template <class Shader>
+constexpr size_t attributeCount = Shader::attributes.size();
+
+// An edge's change per row; all zero for an edge within one row.
+template <size_t N>
+struct EdgeStep {
+	fixed_t dx;    // column per row, 16.16
+	int32 dz;      // depth per row
+	Values<N> dv;  // each attribute per row
+};
+
+// Where one side of the triangle stands on its current row.
+template <size_t N>
+struct EdgePoint {
+	fixed_t x;         // column, 16.16
+	int32 z;           // depth, camera-space z * 65536
+	Values<N> values;  // attributes, each in its mode's scale
+
+	// Moves the point down by rows rows; sums wrap like 32-bit hardware.
+	void advance(const EdgeStep<N>& step, int32 rows)
+	{
+		x = wrap_add(x, wrap_mul(rows, step.dx));
+		z = wrap_add(z, wrap_mul(rows, step.dz));
+		for (size_t a = 0; a < N; a++)
+			values[a] = wrap_add(values[a], wrap_mul(rows, step.dv[a]));
+	}
+};
+
+// What the rows of one triangle are drawn from.
+template <size_t N>
+struct TriangleSetup {
+	EdgePoint<N> top;              // top node, where both sides start
+	EdgePoint<N> middle;           // middle node, where side 1 restarts
+	EdgeStep<N> topToMiddle;       // side 1 on the rows above the middle node
+	EdgeStep<N> middleToBottom;    // side 1 from the middle node's row down
+	EdgeStep<N> topToBottom;       // side 2 on every row
+	int32 topRow;                  // first row: the top node's y as signed 16-bit
+	int32 middleRow;               // first row of the lower part
+	int32 bottomRow;               // last row, included
+};
+
+// The steps from the upper to the lower end of an edge; the truncated
+// quotients are never corrected at the lower end.
+template <size_t N>
+EdgeStep<N> edgeStep(const EdgePoint<N>& upper, fixed_t upperY, const EdgePoint<N>& lower, fixed_t lowerY)
+{
+	EdgeStep<N> step{};
+	if (upperY == lowerY)
+		return step;
+	const int32 rows = fixed_to_int(wrap_sub(lowerY, upperY));
+	step.dx = wrap_div(wrap_sub(lower.x, upper.x), rows);
+	step.dz = wrap_div(wrap_sub(lower.z, upper.z), rows);
+	for (size_t a = 0; a < N; a++)
+		step.dv[a] = wrap_div(wrap_sub(lower.values[a], upper.values[a]), rows);
+	return step;
+}
+
+// Three compare-and-exchange steps; nodes on one row keep the order p1, p2, p3.
+inline void sortByRow(const velmor_node* (&nodes)[3])
+{
+	if (nodes[0]->y > nodes[1]->y)
+		std::swap(nodes[0], nodes[1]);
+	if (nodes[1]->y > nodes[2]->y)
+		std::swap(nodes[1], nodes[2]);
+	if (nodes[0]->y > nodes[1]->y)
+		std::swap(nodes[0], nodes[1]);
+}
+
+template <class Shader, size_t N = attributeCount<Shader>>
+TriangleSetup<N> setUpTriangle(const velmor_node* const (&sorted)[3], const Shader& shader)
+{
+	const std::array<Values<N>, 3> values = shader.nodeValues(sorted);
+	EdgePoint<N> points[3];
+	fixed_t rows[3];
+	for (int32 i = 0; i < 3; i++) {
+		points[i] = {int_to_fixed(sorted[i]->x), sorted[i]->z, values[i]};
+		rows[i] = int_to_fixed(sorted[i]->y);
+	}
+	return {points[0], points[1], edgeStep(points[0], rows[0], points[1], rows[1]),
+		edgeStep(points[1], rows[1], points[2], rows[2]), edgeStep(points[0], rows[0], points[2], rows[2]),
+		fixed_to_int(rows[0]), fixed_to_int(rows[1]), fixed_to_int(rows[2])};
+}
+
+template <class Shader, size_t N>
+void storeRow(velmor& engine, int32 row, const EdgePoint<N>& side1, const EdgePoint<N>& side2)
+{
+	engine.x1[row] = fixed_to_int(side1.x);
+	engine.x2[row] = fixed_to_int(side2.x);
+	engine.z1[row] = side1.z;
+	engine.z2[row] = side2.z;
+	for (size_t a = 0; a < N; a++) {
+		(engine.*Shader::attributes[a].side1)[row] = side1.values[a];
+		(engine.*Shader::attributes[a].side2)[row] = side2.values[a];
+	}
+}
+
+// Walks both sides over the rows from <= r < to, storing the rows inside
+// the image. Rows outside are stepped over in one stride, which gives the
+// same wrapped sums as stepping them one by one.
+template <class Shader, size_t N>
+void walkRows(velmor& engine, EdgePoint<N>& side1, const EdgeStep<N>& step1, EdgePoint<N>& side2,
+	const EdgeStep<N>& step2, int32 from, int32 to)
+{
+	if (to <= from)
+		return;
+	const int32 first = std::clamp(0, from, to);
+	const int32 end = std::clamp(engine.height, first, to);
+	side1.advance(step1, first - from);
+	side2.advance(step2, first - from);
+	for (int32 row = first; row < end; row++) {
+		storeRow<Shader>(engine, row, side1, side2);
+		side1.advance(step1, 1);
+		side2.advance(step2, 1);
+	}
+	side1.advance(step1, to - end);
+	side2.advance(step2, to - end);
+}
+
+// Sets up one triangle of the object and calls drawRow(row) for each of
+// its rows inside the image, top to bottom.
+template <class Shader, class DrawRow>
+void drawTriangle(velmor& engine, int32 object, const velmor_triangle* triangle, const Shader& shader,
+	DrawRow drawRow)
+{
+	const velmor_object* o = engine.objects[object];
+	const velmor_node* nodes[3] = {o->nodes[triangle->p1], o->nodes[triangle->p2], o->nodes[triangle->p3]};
+	sortByRow(nodes);
+	const auto setup = setUpTriangle(nodes, shader);
+
+	auto side1 = setup.top;
+	auto side2 = setup.top;
+	walkRows<Shader>(engine, side1, setup.topToMiddle, side2, setup.topToBottom, setup.topRow, setup.middleRow);
+	side1 = setup.middle;
+	walkRows<Shader>(engine, side1, setup.middleToBottom, side2, setup.topToBottom, setup.middleRow,
+		setup.bottomRow + 1);
+
+	const int32 last = std::min(setup.bottomRow, engine.height - 1);
+	for (int32 row = std::max(setup.topRow, 0); row <= last; row++)
+		drawRow(row);
+}
+
+// One end of a span: depth and attributes.
+template <size_t N>
+struct SpanEnd {
+	int32 z;
+	Values<N> values;
+};
+
+template <class Shader, size_t N>
+SpanEnd<N> readSpanEnd(const velmor& engine, int32 row, int32* velmor::*depths, int32* velmor::*EdgeArrays::*side)
+{
+	SpanEnd<N> end{(engine.*depths)[row], {}};
+	for (size_t a = 0; a < N; a++)
+		end.values[a] = (engine.*(Shader::attributes[a].*side))[row];
+	return end;
+}
+
+// The tight loop: count pixels from the first one, whose running values
+// are start; depth test, then the shader's colour.
+template <bool Static, class Shader, size_t N>
+void spanLoop(int32* colours, int32* depths, int32 count, SpanEnd<N> running, const EdgeStep<N>& step,
+	Shader shader)
+{
+	for (int32 i = 0; i < count; i++) {
+		if (velmor::inrange(running.z, velmor::kNearDepth, depths[i])) {
+			colours[i] = shader.template colourAt<Static>(running.values);
+			depths[i] = running.z;
+		}
+		running.z = wrap_add(running.z, step.dz);
+		for (size_t a = 0; a < N; a++)
+			running.values[a] = wrap_add(running.values[a], step.dv[a]);
+	}
+}
+
+// Fills the columns L <= x < R of a row set up last, L and R being the
+// smaller and the larger of its two sides, clipped to the image.
+template <class Shader, size_t N = attributeCount<Shader>>
+void drawSpan(velmor& engine, int32 row, const Shader& shader)
+{
+	if (!velmor::inrange(row, 0, engine.height))
+		return;
+	int32 left = engine.x1[row];
+	int32 right = engine.x2[row];
+	if (left == right)
+		return;
+	auto leftEnd = readSpanEnd<Shader, N>(engine, row, &velmor::z1, &EdgeArrays::side1);
+	auto rightEnd = readSpanEnd<Shader, N>(engine, row, &velmor::z2, &EdgeArrays::side2);
+	if (left > right) {
+		std::swap(left, right);
+		std::swap(leftEnd, rightEnd);
+	}
+
+	const int32 columns = wrap_sub(right, left);
+	EdgeStep<N> step{};
+	step.dz = wrap_div(wrap_sub(rightEnd.z, leftEnd.z), columns);
+	for (size_t a = 0; a < N; a++)
+		step.dv[a] = wrap_div(wrap_sub(rightEnd.values[a], leftEnd.values[a]), columns);
+
+	const int32 first = std::max(left, 0);
+	const int32 end = std::min(right, engine.width);
+	if (first >= end)
+		return;
+	auto running = leftEnd;
+	const int32 skipped = wrap_sub(first, left);
+	running.z = wrap_add(running.z, wrap_mul(skipped, step.dz));
+	for (size_t a = 0; a < N; a++)
+		running.values[a] = wrap_add(running.values[a], wrap_mul(skipped, step.dv[a]));
+
+	const size_t offset = size_t(row) * size_t(engine.width) + size_t(first);
+	int32* colours = engine.doubleBuffer + offset;
+	int32* depths = engine.zBuffer + offset;
+	if (engine.staticMode)
+		spanLoop<true>(colours, depths, end - first, running, step, shader);
+	else
+		spanLoop<false>(colours, depths, end - first, running, step, shader);
+}
+
+} // namespace raster
