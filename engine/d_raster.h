@@ -186,26 +186,33 @@ void drawTriangle(velmor& engine, int32 object, const velmor_triangle* triangle,
 		drawRow(row);
 }
 
-// One end of a span: depth and attributes.
+// Depth and attributes at one column of a span, or their change per column.
 template <size_t N>
-struct SpanEnd {
-	int32 z;
-	Values<N> values;
+struct SpanValues {
+	int32 z;           // depth, camera-space z * 65536
+	Values<N> values;  // attributes, each in its mode's scale
+
+	void advance(const SpanValues& step, int32 columns)
+	{
+		z = wrap_add(z, wrap_mul(columns, step.z));
+		for (size_t a = 0; a < N; a++)
+			values[a] = wrap_add(values[a], wrap_mul(columns, step.values[a]));
+	}
 };
 
 template <class Shader, size_t N>
-SpanEnd<N> readSpanEnd(const velmor& engine, int32 row, int32* velmor::*depths, int32* velmor::*EdgeArrays::*side)
+SpanValues<N> readSpanEnd(const velmor& engine, int32 row, int32* velmor::*depths, int32* velmor::*EdgeArrays::*side)
 {
-	SpanEnd<N> end{(engine.*depths)[row], {}};
+	SpanValues<N> end{(engine.*depths)[row], {}};
 	for (size_t a = 0; a < N; a++)
 		end.values[a] = (engine.*(Shader::attributes[a].*side))[row];
 	return end;
 }
 
-// The tight loop: count pixels from the first one, whose running values
-// are start; depth test, then the shader's colour.
+// The tight loop over count pixels, running holding the values of the first:
+// the depth test, then the shader's colour.
 template <bool Static, class Shader, size_t N>
-void spanLoop(int32* colours, int32* depths, int32 count, SpanEnd<N> running, const EdgeStep<N>& step,
+void spanLoop(int32* colours, int32* depths, int32 count, SpanValues<N> running, const SpanValues<N>& step,
 	Shader shader)
 {
 	for (int32 i = 0; i < count; i++) {
@@ -213,9 +220,7 @@ void spanLoop(int32* colours, int32* depths, int32 count, SpanEnd<N> running, co
 			colours[i] = shader.template colourAt<Static>(running.values);
 			depths[i] = running.z;
 		}
-		running.z = wrap_add(running.z, step.dz);
-		for (size_t a = 0; a < N; a++)
-			running.values[a] = wrap_add(running.values[a], step.dv[a]);
+		running.advance(step, 1);
 	}
 }
 
@@ -238,20 +243,18 @@ void drawSpan(velmor& engine, int32 row, const Shader& shader)
 	}
 
 	const int32 columns = wrap_sub(right, left);
-	EdgeStep<N> step{};
-	step.dz = wrap_div(wrap_sub(rightEnd.z, leftEnd.z), columns);
+	SpanValues<N> step{wrap_div(wrap_sub(rightEnd.z, leftEnd.z), columns), {}};
 	for (size_t a = 0; a < N; a++)
-		step.dv[a] = wrap_div(wrap_sub(rightEnd.values[a], leftEnd.values[a]), columns);
+		step.values[a] = wrap_div(wrap_sub(rightEnd.values[a], leftEnd.values[a]), columns);
 
+	// A span left of the image starts at column 0 with its steps taken; one
+	// right of it draws nothing. The right end is exclusive.
 	const int32 first = std::max(left, 0);
 	const int32 end = std::min(right, engine.width);
 	if (first >= end)
 		return;
 	auto running = leftEnd;
-	const int32 skipped = wrap_sub(first, left);
-	running.z = wrap_add(running.z, wrap_mul(skipped, step.dz));
-	for (size_t a = 0; a < N; a++)
-		running.values[a] = wrap_add(running.values[a], wrap_mul(skipped, step.dv[a]));
+	running.advance(step, wrap_sub(first, left));
 
 	const size_t offset = size_t(row) * size_t(engine.width) + size_t(first);
 	int32* colours = engine.doubleBuffer + offset;

@@ -123,6 +123,8 @@ int32 lookup::liveEnvironment(const velmor& engine, int32 x, int32 y)
 	return velmor::crop(wrap_add(weighted / 65536, engine.ambient), 0, 255);
 }
 
+// Coordinates outside -255 ... 257 (a component of -1.0 scaled by 256 is
+// -256) are cropped into it, so that the index stays inside the tables.
 int32 velmor::getIntensity(int32 x, int32 y)
 {
 	x = lookup::cropCoordinate(x);
@@ -148,6 +150,7 @@ int32 velmor::getGray(int32 colour)
 	return int32((((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255)) / 3);
 }
 
+// An intensity outside 0 ... 255 would read outside ColorMap.
 int32 velmor::getColor(int32 color, int32 intensity)
 {
 	return lookup::shade(*this, color, crop(intensity, 0, 256));
