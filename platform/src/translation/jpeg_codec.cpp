@@ -1,0 +1,202 @@
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <ImageWriter.h>
+
+#include "codecs.h"
+#include "guarded.h"
+
+namespace {
+
+// libjpeg finds this around its error manager.
+struct jpeg_failure {
+	jpeg_error_mgr manager;
+	std::jmp_buf jump;
+};
+
+[[noreturn]] void jump_on_error(j_common_ptr info)
+{
+	std::longjmp(reinterpret_cast<jpeg_failure*>(info->err)->jump, 1);
+}
+
+// A warning means corrupt data that libjpeg would paper over, such as a
+// premature end of a segment: no picture is made from that.
+void fail_on_warning(j_common_ptr info, int level)
+{
+	if (level < 0)
+		jump_on_error(info);
+}
+
+void use_failure(jpeg_failure& failure)
+{
+	jpeg_std_error(&failure.manager);
+	failure.manager.error_exit = jump_on_error;
+	failure.manager.emit_message = fail_on_warning;
+}
+
+// Reads from a BPositionIO. Running out of data is an error, where
+// libjpeg's own sources would pretend the image ended there.
+struct jpeg_stream_source {
+	jpeg_source_mgr manager;
+	BPositionIO* stream;
+	JOCTET buffer[4096];
+};
+
+void init_source(j_decompress_ptr) {}
+void term_source(j_decompress_ptr) {}
+
+boolean fill_input_buffer(j_decompress_ptr info)
+{
+	auto* source = reinterpret_cast<jpeg_stream_source*>(info->src);
+	const ssize_t count = source->stream->Read(source->buffer, sizeof source->buffer);
+	if (count <= 0)
+		ERREXIT(info, JERR_INPUT_EOF);
+	source->manager.next_input_byte = source->buffer;
+	source->manager.bytes_in_buffer = size_t(count);
+	return TRUE;
+}
+
+void skip_input_data(j_decompress_ptr info, long count)
+{
+	jpeg_source_mgr& manager = *info->src;
+	while (count > long(manager.bytes_in_buffer)) {
+		count -= long(manager.bytes_in_buffer);
+		fill_input_buffer(info);
+	}
+	if (count > 0) {
+		manager.next_input_byte += count;
+		manager.bytes_in_buffer -= size_t(count);
+	}
+}
+
+void use_stream(jpeg_stream_source& source, BPositionIO& stream)
+{
+	source.manager.init_source = init_source;
+	source.manager.fill_input_buffer = fill_input_buffer;
+	source.manager.skip_input_data = skip_input_data;
+	source.manager.resync_to_restart = jpeg_resync_to_restart;
+	source.manager.term_source = term_source;
+	source.manager.bytes_in_buffer = 0;
+	source.manager.next_input_byte = nullptr;
+	source.stream = &stream;
+}
+
+struct jpeg_reader {
+	jpeg_decompress_struct info{};
+	jpeg_failure failure{};
+	jpeg_stream_source source{};
+
+	// Safe even if creation failed half-way: it frees what exists.
+	~jpeg_reader() { jpeg_destroy_decompress(&info); }
+};
+
+struct jpeg_writer {
+	jpeg_compress_struct info{};
+	jpeg_failure failure{};
+
+	~jpeg_writer() { jpeg_destroy_compress(&info); }
+};
+
+bool is_cmyk(J_COLOR_SPACE space)
+{
+	return space == JCS_CMYK || space == JCS_YCCK;
+}
+
+// CMYK pixels, in place, to B, G, R, A. Files with an Adobe marker store
+// the inks inverted (255 is no ink), as that maker's programs write them.
+void cmyk_to_bgra(uint8* row, uint32 width, bool inverted)
+{
+	for (uint32 x = 0; x < width; x++, row += 4) {
+		uint32 paper[4];
+		for (int channel = 0; channel < 4; channel++)
+			paper[channel] = inverted ? row[channel] : 255u - row[channel];
+		const uint32 black = paper[3];
+		row[0] = uint8((paper[2] * black + 127) / 255);
+		row[1] = uint8((paper[1] * black + 127) / 255);
+		row[2] = uint8((paper[0] * black + 127) / 255);
+		row[3] = 255;
+	}
+}
+
+bool read_rows(jpeg_decompress_struct& info, const BBitmap& bitmap)
+{
+	jpeg_start_decompress(&info);
+	if (info.output_components != 4 || info.output_width != info.image_width
+		|| info.output_height != info.image_height)
+		return false;
+	const bool cmyk = is_cmyk(info.out_color_space);
+	while (info.output_scanline < info.output_height) {
+		uint8* row = bitmap_row(bitmap, info.output_scanline);
+		if (jpeg_read_scanlines(&info, &row, 1) != 1)
+			return false;
+		if (cmyk)
+			cmyk_to_bgra(row, info.output_width, info.saw_Adobe_marker);
+	}
+	jpeg_finish_decompress(&info);
+	return true;
+}
+
+}
+
+bool is_jpeg_signature(const uint8* bytes, size_t length)
+{
+	return length >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+status_t decode_jpeg(BPositionIO& source, std::unique_ptr<BBitmap>& bitmap)
+{
+	jpeg_reader reader;
+	use_failure(reader.failure);
+	reader.info.err = &reader.failure.manager;
+	if (!run_guarded(reader.failure.jump, [&] {
+			jpeg_create_decompress(&reader.info);
+			use_stream(reader.source, source);
+			reader.info.src = &reader.source.manager;
+			return jpeg_read_header(&reader.info, TRUE) == JPEG_HEADER_OK;
+		}))
+		return B_ERROR;
+
+	std::unique_ptr<BBitmap> decoded = make_rgb32_bitmap(reader.info.image_width, reader.info.image_height);
+	if (decoded == nullptr)
+		return B_NO_MEMORY;
+	reader.info.out_color_space = is_cmyk(reader.info.jpeg_color_space) ? JCS_CMYK : JCS_EXT_BGRA;
+	if (!run_guarded(reader.failure.jump, [&] { return read_rows(reader.info, *decoded); }))
+		return B_ERROR;
+	bitmap = std::move(decoded);
+	return B_OK;
+}
+
+status_t write_jpeg(const char* path, const uint32* pixels, int32 width, int32 height, int32 bytesPerRow,
+	int quality)
+{
+	if (path == nullptr || !is_valid_image(pixels, width, height, bytesPerRow) || quality < 1
+		|| quality > 100)
+		return B_BAD_VALUE;
+	jpeg_writer writer;
+	use_failure(writer.failure);
+	writer.info.err = &writer.failure.manager;
+	FILE* file = std::fopen(path, "wb");
+	if (file == nullptr)
+		return B_IO_ERROR;
+	const bool written = run_guarded(writer.failure.jump, [&] {
+		jpeg_create_compress(&writer.info);
+		jpeg_stdio_dest(&writer.info, file);
+		writer.info.image_width = JDIMENSION(width);
+		writer.info.image_height = JDIMENSION(height);
+		// The pixels go in as they are: B, G, R and an alpha byte that is ignored.
+		writer.info.input_components = 4;
+		writer.info.in_color_space = JCS_EXT_BGRX;
+		jpeg_set_defaults(&writer.info);
+		jpeg_set_quality(&writer.info, quality, TRUE);
+		jpeg_start_compress(&writer.info, TRUE);
+		while (writer.info.next_scanline < writer.info.image_height) {
+			JSAMPROW row = image_row(pixels, int32(writer.info.next_scanline), bytesPerRow);
+			jpeg_write_scanlines(&writer.info, &row, 1);
+		}
+		jpeg_finish_compress(&writer.info);
+		return true;
+	});
+	return close_written_file(file, path, written);
+}
