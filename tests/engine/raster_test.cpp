@@ -21,15 +21,6 @@ Columns range(int32 first, int32 end)
 	return columns;
 }
 
-// Lights and an environment that make every lookup coordinate count.
-void light(TriangleScene& scene)
-{
-	scene.addLight(0.6f, -0.5f, 0.6f, 180);
-	scene.addLight(-0.3f, 0.2f, -1, 90);
-	scene.engine->ambient = 12;
-	scene.engine->setEnvironment(makeBitmap32(256, 256, [](int32 x, int32 y) { return ((x * 7 + y * 3) & 255) * 0x010101; }).get());
-}
-
 class RasterTest : public ::testing::Test {
 protected:
 	TriangleScene scene;
@@ -152,12 +143,8 @@ TEST(RasterClipping, ClippedTrianglesKeepTheirInsidePixels)
 		for (const Case& c : cases) {
 			TriangleScene small;
 			TriangleScene large(small.engine->width + 2 * kShift, small.engine->height + 2 * kShift);
-			for (TriangleScene* s : {&small, &large}) {
-				light(*s);
-				s->setNormal(1, 0.6f, -0.7f, 0.38f);
-				s->setNormal(2, -0.5f, 0.1f, 0.86f);
-				s->setNormal(3, 0.05f, 0.9f, -0.43f);
-			}
+			small.light();
+			large.light();
 			small.place(c.p1, c.p2, c.p3);
 			auto shifted = [&](ScreenNode p) { return ScreenNode{p.x + kShift, p.y + kShift, p.z}; };
 			large.place(shifted(c.p1), shifted(c.p2), shifted(c.p3));
@@ -178,7 +165,7 @@ TEST(RasterClipping, ClippedTrianglesKeepTheirInsidePixels)
 
 TEST_F(RasterTest, FlatShadingLightsTheFaceOnce)
 {
-	light(scene);
+	scene.light();
 	scene.place({1, 1}, {14, 4}, {3, 11});
 	scene.draw(2);
 	velmor_vector normal;
@@ -221,7 +208,7 @@ TEST_F(RasterTest, OneNormalShadesTheTriangleInOneColour)
 	const Case cases[] = {{3, 0.5f, 127}, {4, 0.5f, 128}, {5, 0.5f, 128}, {3, -1, -255}, {4, -1, -255}, {5, -1, -255}};
 	for (const Case& c : cases) {
 		TriangleScene fresh;
-		light(fresh);
+		fresh.light();
 		fresh.addLight(1, 0, 0, 255);
 		fresh.setNormals(c.nx, 0, c.nx == -1 ? 0 : 0.8660254f);
 		fresh.place({1, 1}, {14, 4}, {3, 11});
@@ -253,7 +240,7 @@ TEST(RasterSpan, PerPixelLookupsFollowTheInterpolatedNormal)
 		for (int32 mode : {4, 5})
 			for (const Ends& s : spans) {
 				TriangleScene scene;
-				light(scene);
+				scene.light();
 				velmor& e = *scene.engine;
 				if (frozen)
 					e.setStatic();
@@ -274,7 +261,8 @@ TEST(RasterSpan, PerPixelLookupsFollowTheInterpolatedNormal)
 				for (int32 x = std::max(left, 0); x < left + columns; x++) {
 					const int32 nx = nxLeft + (x - left) * ((nxRight - nxLeft) / columns);
 					const int32 ny = nyLeft + (x - left) * ((nyRight - nyLeft) / columns);
-					const int32 shade = mode == 4 ? e.getIntensity(nx / 256, ny / 256) : e.getEnvironment(nx / 256, ny / 256);
+					const int32 shade
+						= mode == 4 ? e.getIntensity(nx / 256, ny / 256) : e.getEnvironment(nx / 256, ny / 256);
 					ASSERT_EQ(scene.pixel(x, 6), e.getColor(TriangleScene::kColour, shade))
 						<< (frozen ? "static" : "live") << " mode " << mode << " at column " << x;
 				}
@@ -283,14 +271,11 @@ TEST(RasterSpan, PerPixelLookupsFollowTheInterpolatedNormal)
 
 TEST_F(RasterTest, EveryModeWritesTheSamePixelsAndDepths)
 {
-	light(scene);
+	scene.light();
 	scene.engine->addTexture(makeBitmap32(8, 8, [](int32 x, int32 y) { return x * 0x102030 + y * 0x030201; }).get());
 	scene.object()->texture = 1;
 	scene.node(2)->tx = 0.7f;
 	scene.node(3)->ty = 1.3f;
-	scene.setNormal(1, 0.6f, -0.7f, 0.38f);
-	scene.setNormal(2, -0.5f, 0.1f, 0.86f);
-	scene.setNormal(3, 0.05f, 0.9f, -0.43f);
 	scene.place({1, 1, 100}, {14, 4, -9000}, {3, 11, 40000});
 	std::vector<int32> images[9];
 	std::vector<int32> depths[9];
@@ -307,10 +292,7 @@ TEST_F(RasterTest, EveryModeWritesTheSamePixelsAndDepths)
 
 TEST_F(RasterTest, StaticNodeLightingIgnoresLaterLights)
 {
-	light(scene);
-	scene.setNormal(1, 0.6f, -0.7f, 0.38f);
-	scene.setNormal(2, -0.5f, 0.1f, 0.86f);
-	scene.setNormal(3, 0.05f, 0.9f, -0.43f);
+	scene.light();
 	scene.place({1, 1}, {14, 4}, {3, 11});
 	scene.engine->setStatic();
 	for (int32 mode = 3; mode <= 5; mode++) {
@@ -342,7 +324,7 @@ TEST(RasterWrap, FarOffNodesStayInsideTheBuffers)
 	for (int32 mode = 2; mode <= 8; mode++)
 		for (const Case& c : cases) {
 			TriangleScene scene;
-			light(scene);
+			scene.light();
 			scene.engine->addTexture(makeBitmap32(3, 5, [](int32 x, int32 y) { return x + y; }).get());
 			scene.object()->texture = 1;
 			scene.node(1)->tx = 1e9f;

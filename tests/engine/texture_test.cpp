@@ -187,18 +187,13 @@ protected:
 	{
 		TriangleScene scene;
 		velmor& e = *scene.engine;
-		scene.addLight(0.6f, -0.5f, 0.6f, 180);
-		scene.addLight(-0.3f, 0.2f, -1, 90);
-		e.ambient = 12;
-		e.setEnvironment(makeBitmap32(256, 256, [](int32 x, int32 y) { return ((x * 7 + y * 3) & 255) * 0x010101; }).get());
+		scene.light();
 		if (withTexture)
 			e.addTexture(makeBitmap32(1, 1, [=](int32, int32) { return colour | int32(0xFF000000); }).get());
 		if (frozen)
 			e.setStatic();
 		scene.object()->color = colour;
 		scene.object()->texture = texture;
-		scene.setNormal(1, 0.6f, -0.7f, 0.38f);
-		scene.setNormal(2, -0.5f, 0.1f, 0.86f);
 		scene.setNormal(3, -1, 0, 0);
 		scene.node(1)->tx = -0.7f;
 		scene.node(2)->ty = 3.2f;
@@ -215,7 +210,8 @@ TEST_F(TexturedModesTest, ATextureOfTheObjectsColourDrawsTheUntexturedImage)
 {
 	for (bool frozen : {false, true})
 		for (int32 mode = 6; mode <= 8; mode++)
-			EXPECT_EQ(render(mode, 1, TriangleScene::kColour, frozen), render(mode - 3, 1, TriangleScene::kColour, frozen))
+			EXPECT_EQ(render(mode, 1, TriangleScene::kColour, frozen),
+				render(mode - 3, 1, TriangleScene::kColour, frozen))
 				<< "mode " << mode << (frozen ? ", static" : ", live");
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "test_bitmaps.h"
 #include "velmor.h"
 
 struct ScreenNode {
@@ -53,6 +54,19 @@ public:
 	{
 		velmor_vector direction(x, y, z);
 		engine->addLight(&direction, 1, intensity);
+	}
+	// Lights, ambient, an environment and node normals under which every
+	// lookup coordinate counts.
+	void light()
+	{
+		addLight(0.6f, -0.5f, 0.6f, 180);
+		addLight(-0.3f, 0.2f, -1, 90);
+		engine->ambient = 12;
+		engine->setEnvironment(
+			makeBitmap32(256, 256, [](int32 x, int32 y) { return ((x * 7 + y * 3) & 255) * 0x010101; }).get());
+		setNormal(1, 0.6f, -0.7f, 0.38f);
+		setNormal(2, -0.5f, 0.1f, 0.86f);
+		setNormal(3, 0.05f, 0.9f, -0.43f);
 	}
 
 	// Calls the set-up routine of a filled mode, 2 to 8, on the triangle.
