@@ -50,7 +50,49 @@ void add_solid(velmor* renderer)
 	renderer->objects[2]->texture = 1;
 }
 
+// The picture itself when it has the size asked for, else a resampled copy;
+// the argument is consumed.
+BBitmap* fitted(BBitmap* picture, int32 width, int32 height)
+{
+	const BRect bounds = picture->Bounds();
+	if (bounds.right + 1 == width && bounds.bottom + 1 == height)
+		return picture;
+	BBitmap* copy = scaled_copy(picture, width, height);
+	delete picture;
+	return copy;
+}
+
+constexpr int32 kEnvironmentSize = 256;
+
 } // namespace
+
+void use_environment(velmor* renderer, BBitmap* picture)
+{
+	if (picture == nullptr)
+		return;
+	BBitmap* map = fitted(picture, kEnvironmentSize, kEnvironmentSize);
+	if (map != nullptr)
+		renderer->setEnvironment(map);
+	delete map;
+}
+
+void use_texture(velmor* renderer, BBitmap* picture)
+{
+	if (picture == nullptr)
+		return;
+	renderer->addTexture(picture);
+	delete picture;
+}
+
+void use_background(velmor* renderer, BBitmap* picture)
+{
+	if (picture == nullptr)
+		return;
+	BBitmap* image = fitted(picture, renderer->width, renderer->height);
+	if (image != nullptr)
+		renderer->setBackground(image);
+	delete image;
+}
 
 void add_objects(velmor* renderer)
 {

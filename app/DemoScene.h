@@ -9,8 +9,13 @@
 
 namespace demo_scene {
 
-// Sizes of the images the renderer reads.
-constexpr int32 kEnvironmentSize = 256;
+// The pictures, each handed to the renderer and then deleted; a null one
+// (a picture that did not load) is skipped. The environment map and the
+// background are resampled when their size is not the one the renderer
+// reads: 256 x 256, and the renderer's own size.
+void use_environment(velmor* renderer, BBitmap* picture);
+void use_texture(velmor* renderer, BBitmap* picture);
+void use_background(velmor* renderer, BBitmap* picture);
 
 // Object 1, a fan of eight triangles, and object 2, a solid of revolution.
 void add_objects(velmor* renderer);
