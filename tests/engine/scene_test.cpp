@@ -1,0 +1,368 @@
+// The engine object, its scene records and arrays, the background.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "reference_math.h"
+#include "velmor.h"
+
+using namespace reference_math;
+
+namespace {
+
+class Scene : public testing::Test {
+protected:
+	std::unique_ptr<velmor> engine = std::make_unique<velmor>(200, 200);
+
+	std::vector<int32> background() const
+	{
+		return std::vector<int32>(engine->backgroundBuffer,
+			engine->backgroundBuffer + engine->width * engine->height);
+	}
+};
+
+TEST_F(Scene, NewEngineDefaults)
+{
+	const velmor& e = *engine;
+	EXPECT_EQ(e.width, 200);
+	EXPECT_EQ(e.height, 200);
+	EXPECT_EQ(e.centerX, 100.0f);
+	EXPECT_EQ(e.centerY, 100.0f);
+	EXPECT_STREQ(e.info, "no info\n");
+	EXPECT_STREQ(engine->getSysInfo(), "no info\n");
+	EXPECT_EQ(e.objects, nullptr);
+	EXPECT_EQ(e.lights, nullptr);
+	EXPECT_EQ(e.textures, nullptr);
+	for (int32 value : {e.objectCount, e.lightCount, e.textureCount, e.objectCapacity, e.lightCapacity,
+			 e.textureCapacity, e.ambient})
+		EXPECT_EQ(value, 0);
+	EXPECT_MATRIX_EQ(e.worldMatrix, velmor_matrix());
+	EXPECT_EQ(e.bgColor, int32(0xFF000000));
+	EXPECT_EQ(e.perspective, 4.0f);
+	EXPECT_EQ(e.zoom, 0.8f);
+	EXPECT_EQ(e.phong, 80);
+	EXPECT_EQ(e.reflectivity, 255);
+	EXPECT_FALSE(e.staticMode);
+	EXPECT_EQ(background(), std::vector<int32>(200 * 200, int32(0xFF000000)));
+}
+
+TEST(SceneSize, OddWidthCentresOnAHalfPixel)
+{
+	velmor e(201, 75);
+	EXPECT_EQ(e.centerX, 100.5f);
+	EXPECT_EQ(e.centerY, 37.5f);
+}
+
+TEST_F(Scene, RecordDefaults)
+{
+	velmor_node empty;
+	EXPECT_VECTOR_EQ(*empty.v, 0.0f, 0.0f, 0.0f);
+	velmor_node placed(1.5f, -2, 0.25f);
+	EXPECT_VECTOR_EQ(*placed.v, 1.5f, -2.0f, 0.25f);
+	for (velmor_node* node : {&empty, &placed}) {
+		EXPECT_VECTOR_EQ(*node->n, 0.0f, 0.0f, 1.0f);
+		EXPECT_VECTOR_EQ(*node->n2, 0.0f, 0.0f, 1.0f);
+		EXPECT_EQ(node->x, 0);
+		EXPECT_EQ(node->y, 0);
+		EXPECT_EQ(node->z, 0);
+		EXPECT_EQ(node->tx, 0.0f);
+		EXPECT_EQ(node->ty, 0.0f);
+	}
+
+	velmor_triangle triangle(3, 1, 2);
+	EXPECT_EQ(triangle.p1, 3);
+	EXPECT_EQ(triangle.p2, 1);
+	EXPECT_EQ(triangle.p3, 2);
+	EXPECT_VECTOR_EQ(*triangle.n, 0.0f, 0.0f, 1.0f);
+
+	engine->addObject(7, 0x02B58AEE);
+	const velmor_object* object = engine->objects[1];
+	EXPECT_EQ(object->mode, 7);
+	EXPECT_EQ(object->loadMode(), 7);
+	EXPECT_EQ(object->color, 0x02B58AEE);
+	EXPECT_EQ(object->texture, 0);
+	EXPECT_EQ(object->nodes, nullptr);
+	EXPECT_EQ(object->triangles, nullptr);
+	for (int32 value : {object->nodeCount, object->nodeCapacity, object->triangleCount, object->triangleCapacity})
+		EXPECT_EQ(value, 0);
+	ASSERT_NE(object->matrix, object->matrix2);
+	EXPECT_MATRIX_EQ(*object->matrix, velmor_matrix());
+	EXPECT_MATRIX_EQ(*object->matrix2, velmor_matrix());
+}
+
+// One kind of 1-based array of the scene: how to add to it and read it.
+struct ArrayKind {
+	const char* name;
+	std::function<void(velmor&)> add;
+	std::function<int32(const velmor&)> count;
+	std::function<int32(const velmor&)> capacity;
+	std::function<void*(const velmor&, int32)> slot;
+};
+
+const velmor_object* firstObject(const velmor& e) { return e.objects[1]; }
+
+std::vector<ArrayKind> arrayKinds()
+{
+	return {
+		{"objects", [](velmor& e) { e.addObject(1, e.objectCount); },
+			[](const velmor& e) { return e.objectCount; }, [](const velmor& e) { return e.objectCapacity; },
+			[](const velmor& e, int32 i) -> void* { return e.objects[i]; }},
+		{"lights",
+			[](velmor& e) {
+				velmor_vector direction(1, 0, 0);
+				e.addLight(&direction, 1, e.lightCount);
+			},
+			[](const velmor& e) { return e.lightCount; }, [](const velmor& e) { return e.lightCapacity; },
+			[](const velmor& e, int32 i) -> void* { return e.lights[i]; }},
+		{"nodes", [](velmor& e) { e.addNode(1, 0, 0, float(firstObject(e)->nodeCount)); },
+			[](const velmor& e) { return firstObject(e)->nodeCount; },
+			[](const velmor& e) { return firstObject(e)->nodeCapacity; },
+			[](const velmor& e, int32 i) -> void* { return firstObject(e)->nodes[i]; }},
+		{"triangles", [](velmor& e) { e.addTriangle(1, 1, 2, 3); },
+			[](const velmor& e) { return firstObject(e)->triangleCount; },
+			[](const velmor& e) { return firstObject(e)->triangleCapacity; },
+			[](const velmor& e, int32 i) -> void* { return firstObject(e)->triangles[i]; }},
+	};
+}
+
+// The first element makes room for 10; the 10th grows it to 20, the 20th
+// to 30. Indices and pointers of earlier elements never change.
+TEST_F(Scene, ArraysGrowByTenWhenTheCountReachesTheCapacity)
+{
+	for (const ArrayKind& kind : arrayKinds()) {
+		SCOPED_TRACE(kind.name);
+		engine = std::make_unique<velmor>(8, 8);
+		engine->addObject(1, 0);
+		engine->addNode(1, 0, 0, 0);
+		engine->addNode(1, 1, 0, 0);
+		engine->addNode(1, 0, 1, 0);
+		const int32 before = kind.count(*engine);
+
+		std::vector<void*> added;
+		for (int32 n = 1; n <= 25; n++) {
+			kind.add(*engine);
+			added.push_back(kind.slot(*engine, before + n));
+			const int32 count = kind.count(*engine);
+			ASSERT_EQ(count, before + n);
+			EXPECT_EQ(kind.capacity(*engine), count < 10 ? 10 : count < 20 ? 20 : 30) << "count " << count;
+			EXPECT_EQ(kind.slot(*engine, 0), nullptr);
+			for (int32 i = 1; i <= n; i++)
+				ASSERT_EQ(kind.slot(*engine, before + i), added[size_t(i - 1)]);
+		}
+	}
+}
+
+TEST_F(Scene, DirectionalLightNormalisesTheCallersVector)
+{
+	velmor_vector direction(3, -4, 0);
+	engine->addLight(&direction, 1, 60);
+	EXPECT_VECTOR_EQ(direction, 0.6f, -0.8f, 0.0f);
+	const velmor_light* light = engine->lights[1];
+	EXPECT_EQ(light->x, 153);
+	EXPECT_EQ(light->y, -204);
+	EXPECT_EQ(light->z, 0);
+	EXPECT_EQ(light->mode, 1);
+	EXPECT_EQ(light->intensity, 60);
+}
+
+TEST_F(Scene, OtherLightsKeepTheVectorAsGiven)
+{
+	velmor_vector direction(0.5f, 0, -2.1f);
+	engine->addLight(&direction, 2, 200);
+	EXPECT_VECTOR_EQ(direction, 0.5f, 0.0f, -2.1f);
+	const velmor_light* light = engine->lights[1];
+	EXPECT_EQ(light->x, 127);
+	EXPECT_EQ(light->y, 0);
+	EXPECT_EQ(light->z, -535);
+	EXPECT_EQ(light->mode, 2);
+	EXPECT_EQ(light->intensity, 200);
+}
+
+TEST_F(Scene, AddNodeNormalisesItsNormal)
+{
+	engine->addObject(1, 0);
+	velmor_node* node = new velmor_node(1, 2, 3);
+	node->n->setValues(0, 0, 2);
+	engine->addNode(1, node);
+	engine->addNode(1, -1, 0.5f, 7);
+	const velmor_object* object = engine->objects[1];
+	ASSERT_EQ(object->nodeCount, 2);
+	EXPECT_EQ(object->nodes[1], node);
+	EXPECT_VECTOR_EQ(*node->n, 0.0f, 0.0f, 1.0f);
+	EXPECT_VECTOR_EQ(*object->nodes[2]->v, -1.0f, 0.5f, 7.0f);
+	EXPECT_VECTOR_EQ(*object->nodes[2]->n, 0.0f, 0.0f, 1.0f);
+}
+
+// The face normal takes the nodes in the order p1, p3, p2.
+TEST_F(Scene, FaceNormalRunsP1P3P2)
+{
+	engine->addObject(1, 0);
+	const velmor_vector positions[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.3f, -1.7f, 2.2f}, {2, 2, 2}};
+	for (const velmor_vector& p : positions)
+		engine->addNode(1, p.x, p.y, p.z);
+
+	engine->addTriangle(1, 1, 2, 3);
+	const velmor_object* object = engine->objects[1];
+	EXPECT_EQ(object->triangles[1]->p1, 1);
+	EXPECT_EQ(object->triangles[1]->p2, 2);
+	EXPECT_EQ(object->triangles[1]->p3, 3);
+	EXPECT_VECTOR_EQ(*object->triangles[1]->n, 0.0f, 0.0f, -1.0f);
+
+	engine->addTriangle(1, 4, 2, 3);
+	const velmor_vector expected = faceNormal(positions[3], positions[2], positions[1]);
+	EXPECT_VECTOR_EQ(*object->triangles[2]->n, expected.x, expected.y, expected.z);
+
+	engine->addTriangle(1, 1, 5, 5);
+	EXPECT_VECTOR_EQ(*object->triangles[3]->n, 0.0f, 0.0f, 0.0f);
+}
+
+TEST(SceneHelpers, CropClampsIntoTheRangeBelowHigh)
+{
+	const struct {
+		int32 value, low, high, expected;
+	} cases[] = {{255, 0, 255, 254}, {-3, 0, 255, 0}, {5, 0, 200, 5}, {199, 0, 200, 199}, {200, 0, 200, 199},
+		{INT32_MIN, -5, 5, -5}, {INT32_MAX, -5, 5, 4}};
+	for (const auto& c : cases)
+		EXPECT_EQ(velmor::crop(c.value, c.low, c.high), c.expected) << c.value;
+
+	const struct {
+		float value, low, high, expected;
+	} floats[] = {{7.5f, 0, 8, 7}, {6.5f, 0, 8, 6.5f}, {-0.25f, 0, 8, 0}, {1e30f, 0, 256, 255}};
+	for (const auto& c : floats)
+		EXPECT_EQ(velmor::crop(c.value, c.low, c.high), c.expected) << c.value;
+}
+
+TEST(SceneHelpers, InrangeExcludesTheUpperBound)
+{
+	const struct {
+		int32 value;
+		bool expected;
+	} cases[] = {{200, false}, {0, true}, {-1, false}, {199, true}, {INT32_MIN, false}, {INT32_MAX, false}};
+	for (const auto& c : cases)
+		EXPECT_EQ(velmor::inrange(c.value, 0, 200), c.expected) << c.value;
+
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const struct {
+		float value;
+		bool expected;
+	} floats[] = {{0, true}, {199.5f, true}, {200, false}, {-0.001f, false}, {nan, false}};
+	for (const auto& c : floats)
+		EXPECT_EQ(velmor::inrange(c.value, 0.0f, 200.0f), c.expected) << c.value;
+	EXPECT_FALSE(velmor::inrange(1.0f, nan, 2.0f));
+	EXPECT_FALSE(velmor::inrange(1.0f, 0.0f, nan));
+}
+
+TEST(SceneHelpers, IntColorPacksWithAFullTopByte)
+{
+	EXPECT_EQ(velmor::getIntColor(1, 2, 3), int32(0xFF010203));
+	EXPECT_EQ(velmor::getIntColor(0, 0, 0), int32(0xFF000000));
+	EXPECT_EQ(velmor::getIntColor(255, 255, 255), int32(0xFFFFFFFF));
+	EXPECT_EQ(velmor::getIntColor(20, 96, 250), int32(0xFF1460FA));
+}
+
+// A bitmap whose every byte differs from its neighbours, top bytes included.
+std::unique_ptr<BBitmap> patternBitmap(int32 width, int32 height, color_space space)
+{
+	auto bitmap = std::make_unique<BBitmap>(BRect(0, 0, float(width - 1), float(height - 1)), space);
+	auto* bits = static_cast<uint8*>(bitmap->Bits());
+	for (int32 i = 0; i < bitmap->BitsLength(); i++)
+		bits[i] = uint8(i * 37 + (i >> 8) * 11 + 5);
+	return bitmap;
+}
+
+int32 pixelOf(const BBitmap& bitmap, int32 x, int32 y)
+{
+	int32 pixel;
+	std::memcpy(&pixel, static_cast<const uint8*>(bitmap.Bits()) + y * bitmap.BytesPerRow() + x * 4, 4);
+	return pixel;
+}
+
+TEST_F(Scene, BackgroundOfTheEnginesSizeIsCopiedBitForBit)
+{
+	for (color_space space : {B_RGB32, B_RGBA32}) {
+		const auto bitmap = patternBitmap(200, 200, space);
+		engine->setBackground(bitmap.get());
+		EXPECT_EQ(std::memcmp(engine->backgroundBuffer, bitmap->Bits(), 200 * 200 * 4), 0);
+	}
+}
+
+// Another size: the overlap of a 32-bit bitmap, the rest in bgColor.
+TEST_F(Scene, BackgroundOfAnotherSizeCopiesTheOverlap)
+{
+	const struct {
+		int32 width, height;
+		color_space space;
+	} cases[] = {{150, 120, B_RGB32}, {250, 260, B_RGB32}, {200, 100, B_RGBA32}, {100, 200, B_RGB32},
+		{201, 199, B_RGB32}, {1, 1, B_RGBA32}};
+	engine->bgColor = 0x12345678;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+		const auto bitmap = patternBitmap(c.width, c.height, c.space);
+		engine->setBackground(bitmap.get());
+		std::vector<int32> expected(200 * 200, 0x12345678);
+		for (int32 y = 0; y < std::min(200, c.height); y++)
+			for (int32 x = 0; x < std::min(200, c.width); x++)
+				expected[size_t(y * 200 + x)] = pixelOf(*bitmap, x, y);
+		EXPECT_EQ(background(), expected);
+	}
+}
+
+TEST_F(Scene, BackgroundFromAnythingButThirtyTwoBitsIsCleared)
+{
+	engine->bgColor = 0x0A0B0C0D;
+	for (color_space space : {B_RGB24, B_RGB16, B_RGB15, B_GRAY8, B_CMAP8}) {
+		SCOPED_TRACE(space);
+		engine->setBackground(patternBitmap(200, 200, B_RGB32).get());
+		engine->setBackground(patternBitmap(200, 200, space).get());
+		EXPECT_EQ(background(), std::vector<int32>(200 * 200, 0x0A0B0C0D));
+	}
+	BBitmap invalid(BRect(0, 0, -1, -1), B_RGB32);
+	ASSERT_EQ(invalid.Bits(), nullptr);
+	engine->setBackground(&invalid);
+	EXPECT_EQ(background(), std::vector<int32>(200 * 200, 0x0A0B0C0D));
+}
+
+TEST_F(Scene, ClearBackgroundFillsWithBgColor)
+{
+	engine->setBackground(patternBitmap(200, 200, B_RGB32).get());
+	engine->bgColor = 0x00FF8000;
+	engine->clearBackground();
+	EXPECT_EQ(background(), std::vector<int32>(200 * 200, 0x00FF8000));
+}
+
+// A second size set-up replaces every buffer (the old ones are released,
+// which the leak checker sees) and leaves a working engine of the new size.
+TEST_F(Scene, ResizeGivesAWorkingEngineOfTheNewSize)
+{
+	engine->setBackground(patternBitmap(200, 200, B_RGB32).get());
+	engine->bgColor = 0x00123456;
+	for (const auto& [width, height] : {std::pair{64, 48}, std::pair{320, 240}, std::pair{3, 500}}) {
+		SCOPED_TRACE(testing::Message() << width << " x " << height);
+		engine->resize(width, height);
+		EXPECT_EQ(engine->width, width);
+		EXPECT_EQ(engine->height, height);
+		EXPECT_EQ(engine->centerX, float(width / 2.0));
+		EXPECT_EQ(engine->centerY, float(height / 2.0));
+		EXPECT_STREQ(engine->info, "no info\n");
+		EXPECT_EQ(engine->bgColor, int32(0xFF000000));
+		EXPECT_EQ(background(), std::vector<int32>(size_t(width * height), int32(0xFF000000)));
+
+		for (int32* rows : {engine->x1, engine->x2, engine->z1, engine->z2, engine->i1, engine->i2, engine->nx1,
+				 engine->ny1, engine->nx2, engine->ny2, engine->tx1, engine->ty1, engine->tx2, engine->ty2})
+			std::fill(rows, rows + height, 1);
+		const auto fits = patternBitmap(width, height, B_RGB32);
+		engine->setBackground(fits.get());
+		engine->renderScene();
+		EXPECT_EQ(std::memcmp(engine->doubleBuffer, fits->Bits(), size_t(width * height) * 4), 0);
+		EXPECT_EQ(std::vector<int32>(engine->zBuffer, engine->zBuffer + width * height),
+			std::vector<int32>(size_t(width * height), velmor::kFarDepth));
+	}
+}
+
+} // namespace
