@@ -1,0 +1,189 @@
+#include "Display.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <Application.h>
+#include <ImageWriter.h>
+#include <InterfaceDefs.h>
+
+#include "DemoScene.h"
+#include "ImageLoader.h"
+#include "Options.h"
+#include "SpecialView.h"
+#include "velmor.h"
+
+namespace {
+
+// Frames drawn and copied since the start of the process.
+int32 frames = 0;
+
+constexpr bigtime_t kFramePause = 20000;
+
+} // namespace
+
+DemoWindow::DemoWindow()
+	: BDirectWindow(BRect(0, 0, DISPLAY_X - 1, DISPLAY_Y - 1), "Velmor-port", B_TITLED_WINDOW,
+		B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE)
+{
+	MoveTo(128, 64);
+	SetWindowAlignment(B_BYTE_ALIGNMENT, 8, 0, 0, 0, 0, 0, 0, 0);
+	view = new BSpecialView(Bounds(), "back", B_FOLLOW_NONE, B_WILL_DRAW);
+	view->SetViewColor(B_TRANSPARENT_32_BIT);
+	AddChild(view);
+	if (!SupportsWindowMode(B_MAIN_SCREEN_ID))
+		SetFullScreen(true);
+	frameSem = create_sem(0, "frame buffer access");
+	renderThread = spawn_thread(thread_func, "render_thread", B_DISPLAY_PRIORITY, this);
+	resume_thread(renderThread);
+	Show();
+	Sync();
+}
+
+DemoWindow::~DemoWindow()
+{
+	// Wait for a frame in progress to finish. A stop holds the token until
+	// the next start, and while it does no frame can be in progress.
+	while (!accessStopped.load() && acquire_sem_etc(frameSem, 1, B_RELATIVE_TIMEOUT, 10000) == B_TIMED_OUT) {
+	}
+	delete_sem(frameSem);
+	status_t result;
+	wait_for_thread(renderThread, &result);
+	Hide();
+	Sync();
+}
+
+bool DemoWindow::QuitRequested()
+{
+	be_app->PostMessage(B_QUIT_REQUESTED);
+	return true;
+}
+
+void DemoWindow::DirectConnected(direct_buffer_info* info)
+{
+	switch (info->buffer_state & B_DIRECT_MODE_MASK) {
+		case B_DIRECT_START:
+			updateFrameBuffer(info);
+			accessStopped.store(false);
+			release_sem(frameSem);
+			break;
+		case B_DIRECT_STOP:
+			acquire_sem(frameSem);
+			accessStopped.store(true);
+			break;
+		case B_DIRECT_MODIFY:
+			acquire_sem(frameSem);
+			updateFrameBuffer(info);
+			release_sem(frameSem);
+			break;
+		default:
+			break;
+	}
+}
+
+void DemoWindow::updateFrameBuffer(const direct_buffer_info* info)
+{
+	const clipping_rect& window = info->window_bounds;
+	const clipping_rect& clip = info->clip_bounds;
+	const uint32 leftBytes = uint32(window.left) * info->bits_per_pixel / 8;
+	frameBits = static_cast<uint8*>(info->bits) + int64(window.top) * info->bytes_per_row + leftBytes;
+	rowBytes = info->bytes_per_row;
+	pixelFormat = info->pixel_format;
+	fullyVisible = info->clip_list_count == 1 && clip.left == window.left && clip.top == window.top
+		&& clip.right == window.right && clip.bottom == window.bottom;
+}
+
+int32 DemoWindow::thread_func(void* data)
+{
+	DemoWindow* window = static_cast<DemoWindow*>(data);
+	const bool pauses = !demo_options().bench;
+	window->init_demo();
+	const bigtime_t start = system_time();
+	while (acquire_sem(window->frameSem) == B_OK) {
+		bool drawn = false;
+		if (window->fullyVisible && (modifiers() & B_SCROLL_LOCK) == 0)
+			drawn = window->redraw_demo(window->frameBits, window->rowBytes, window->pixelFormat);
+		release_sem(window->frameSem);
+		if (drawn)
+			frames++;
+		if (pauses) {
+			snooze(kFramePause);
+			if (!drawn)
+				snooze(kFramePause);
+		}
+		window->closeWhenDone(frames, start);
+	}
+	const bigtime_t end = system_time();
+	printf("%f frames/sec\n", frames * 1000000.0 / double(std::max<bigtime_t>(end - start, 1)));
+	fflush(stdout);
+	window->exit_demo();
+	return 0;
+}
+
+// Asks for the window to close, as its close button does, once the run has
+// drawn the frames or lasted the time the command line asked for.
+void DemoWindow::closeWhenDone(int32 drawnFrames, bigtime_t start)
+{
+	const DemoOptions& options = demo_options();
+	const bool enoughFrames = options.frames > 0 && drawnFrames >= options.frames;
+	const bool longEnough = options.seconds > 0 && double(system_time() - start) >= options.seconds * 1e6;
+	if (!closeRequested && (enoughFrames || longEnough)) {
+		closeRequested = true;
+		PostMessage(B_QUIT_REQUESTED);
+	}
+}
+
+bool DemoWindow::redraw_demo(void* bits, int32 rowBytes, color_space format)
+{
+	if (format != B_RGB32)
+		return false;
+	demo_scene::turn(renderer);
+	renderer->renderScene();
+	int32* frameBuffer = static_cast<int32*>(bits);
+	for (int32 r = 0; r < DISPLAY_Y; r++)
+		std::copy_n(renderer->doubleBuffer + r * DISPLAY_X, DISPLAY_X, frameBuffer + r * (rowBytes / 4));
+	return true;
+}
+
+void DemoWindow::exit_demo()
+{
+	const DemoOptions& options = demo_options();
+	if (!options.screenshot.empty()) {
+		const auto* pixels = reinterpret_cast<const uint32*>(renderer->doubleBuffer);
+		if (write_png(options.screenshot.c_str(), pixels, DISPLAY_X, DISPLAY_Y, DISPLAY_X * 4) == B_OK)
+			fprintf(stderr, "velmor-demo: last frame written to %s\n", options.screenshot.c_str());
+		else
+			fprintf(stderr, "velmor-demo: could not write %s\n", options.screenshot.c_str());
+	}
+	view->setVelmor(nullptr);
+	delete renderer;
+	renderer = nullptr;
+}
+
+void DemoWindow::init_demo()
+{
+	renderer = new velmor(DISPLAY_X, DISPLAY_Y);
+	view->setVelmor(renderer);
+	demo_scene::use_environment(renderer, LoadBitmap("env.png"));
+	demo_scene::use_texture(renderer, LoadBitmap("map.jpg"));
+	demo_scene::use_background(renderer, LoadBitmap("back.png"));
+	addObject();
+	addLights();
+	demo_scene::apply_settings(renderer);
+	view->setSceneReady();
+}
+
+void DemoWindow::addObject()
+{
+	demo_scene::add_objects(renderer);
+}
+
+void DemoWindow::addLights()
+{
+	demo_scene::add_lights(renderer);
+}
+
+BBitmap* DemoWindow::LoadBitmap(const char* path)
+{
+	return load_bitmap(path);
+}

@@ -1,0 +1,52 @@
+// The demo's window: direct access to the frame buffer, the render thread
+// that draws into it, and the scene it draws.
+#pragma once
+
+#include <atomic>
+
+#include <DirectWindow.h>
+#include <OS.h>
+
+class BBitmap;
+class BSpecialView;
+class velmor;
+
+// The renderer's image size and the rectangle copied each frame.
+constexpr int32 DISPLAY_X = 200;
+constexpr int32 DISPLAY_Y = 200;
+
+class DemoWindow : public BDirectWindow {
+public:
+	DemoWindow();
+	~DemoWindow() override;
+	bool QuitRequested() override;
+	void DirectConnected(direct_buffer_info* info) override;
+
+	static int32 thread_func(void* data);
+	void init_demo();
+	bool redraw_demo(void* bits, int32 rowBytes, color_space format);
+	void exit_demo();
+
+	void addObject();
+	void addLights();
+	BBitmap* LoadBitmap(const char* path);
+
+private:
+	void updateFrameBuffer(const direct_buffer_info* info);
+	void closeWhenDone(int32 drawnFrames, bigtime_t start);
+
+	// Only the holder of frameSem's one token touches the frame buffer or
+	// frameBits, rowBytes, pixelFormat and fullyVisible.
+	sem_id frameSem;
+	thread_id renderThread;
+	void* frameBits = nullptr;
+	int32 rowBytes = 0;
+	color_space pixelFormat = B_NO_COLOR_SPACE;
+	bool fullyVisible = false;
+	velmor* renderer = nullptr;
+	BSpecialView* view;
+	// Set while a stop holds the token, so the destructor need not wait
+	// for a token that only the next start would give back.
+	std::atomic<bool> accessStopped{false};
+	bool closeRequested = false;
+};
