@@ -42,14 +42,14 @@ def run_json(command, env=None):
 
 def frame_results(report):
 	"""Maps (benchmark, shading, mode, width, height) to (ms per frame, pixels
-	per frame); stops at a benchmark that failed."""
+	per frame), the median of the repetitions; stops at a benchmark that failed."""
 	results = {}
 	for run in report["benchmarks"]:
 		if run.get("error_occurred"):
 			sys.exit(f"{run['name']}: {run.get('error_message', 'failed')}")
-		if run.get("run_type", "iteration") != "iteration":
+		if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
 			continue
-		family, *parts = run["name"].split("/")
+		family, *parts = run["run_name"].split("/")
 		values = dict(p.split(":") for p in parts if ":" in p)
 		shading = next((p for p in parts if ":" not in p and p != "real_time"), "")
 		key = (family, shading, int(values.get("mode", 0)), int(values["width"]), int(values["height"]))
@@ -71,15 +71,15 @@ def size_name(size):
 
 def print_ours(ours):
 	print("velmor, ms per frame, and in times the frame's clearDoubleBuffer")
-	print(f"{'':24}" + "".join(f"{size_name(s):>21}" for s in SIZES))
+	print(f"{'':28}" + "".join(f"{size_name(s):>21}" for s in SIZES))
 	clear = {s: ours[ours_key("clearDoubleBuffer", 0, s)][0] for s in SIZES}
-	print(f"{'clearDoubleBuffer':24}" + "".join(f"{clear[s]:10.4f} ms{'':8}" for s in SIZES))
+	print(f"{'clearDoubleBuffer':28}" + "".join(f"{clear[s]:10.4f} ms{'':8}" for s in SIZES))
 	for mode, name in MODES.items():
 		cells = []
 		for s in SIZES:
 			ms = ours[ours_key("renderScene", mode, s)][0]
 			cells.append(f"{ms:10.4f} ms {ms / clear[s]:6.1f}x")
-		print(f"{f'mode {mode} {name}':24}" + "".join(cells))
+		print(f"{f'mode {mode} {name}':28}" + "".join(cells))
 
 
 def print_comparison(ours, peers):
@@ -118,11 +118,14 @@ def main():
 	parser.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"))
 	parser.add_argument("--no-build", action="store_true", help="use the binaries already built")
 	parser.add_argument("--min-time", help="passed on as --benchmark_min_time (seconds)")
+	parser.add_argument("--repetitions", type=int, default=3, help="runs of each benchmark, the median counts")
 	args = parser.parse_args()
 
 	if not args.no_build:
 		build(args.build_dir)
-	extra = [f"--benchmark_min_time={args.min_time}"] if args.min_time else []
+	extra = [f"--benchmark_repetitions={args.repetitions}", "--benchmark_report_aggregates_only=true"]
+	if args.min_time:
+		extra.append(f"--benchmark_min_time={args.min_time}")
 	bench_dir = os.path.join(args.build_dir, "bench")
 	ours = frame_results(run_json([os.path.join(bench_dir, "velmor_bench"),
 		"--benchmark_filter=^(renderScene|clearDoubleBuffer)/", "--benchmark_format=json"] + extra))
