@@ -11,10 +11,13 @@
 //                      the colour of a pixel that passed the depth test, from
 //                      the running attribute values; Static tells whether the
 //                      lookups read the static tables. It may rewrite values.
+//   vectorised<Static>, vectorHolds(values, drawn), colourAt8<Static>(values, drawn)
+//                      the same rule for eight pixels at once (d_vector.h)
 //
 // The set-up sorts the nodes by row, steps the edges in 16.16 and stores
 // each image row's two sides; the scanline frame interpolates one row's span
-// between them under the depth test.
+// between them under the depth test. Both work on a set of per-row arrays
+// (the engine's own, or a render band's) and on a range of rows.
 #pragma once
 
 #include <algorithm>
@@ -22,15 +25,51 @@
 #include <cstddef>
 #include <utility>
 
+#include "d_vector.h"
 #include "fixed.h"
 #include "velmor.h"
 
 namespace raster {
 
+// Where a triangle's two sides stand on each row, indexed by image row.
+struct RowArrays {
+	int32* x1;
+	int32* x2;
+	int32* z1;
+	int32* z2;
+	int32* i1;
+	int32* i2;
+	int32* nx1;
+	int32* ny1;
+	int32* nx2;
+	int32* ny2;
+	int32* tx1;
+	int32* ty1;
+	int32* tx2;
+	int32* ty2;
+};
+
+inline RowArrays engineRows(const velmor& engine)
+{
+	return {engine.x1, engine.x2, engine.z1, engine.z2, engine.i1, engine.i2, engine.nx1, engine.ny1, engine.nx2,
+		engine.ny2, engine.tx1, engine.ty1, engine.tx2, engine.ty2};
+}
+
+// The image rows first <= row < end.
+struct RowRange {
+	int32 first;
+	int32 end;
+};
+
+inline RowRange allRows(const velmor& engine)
+{
+	return {0, engine.height};
+}
+
 // The two per-row arrays of one attribute.
 struct EdgeArrays {
-	int32* velmor::*side1;
-	int32* velmor::*side2;
+	int32* RowArrays::*side1;
+	int32* RowArrays::*side2;
 };
 
 template <size_t N>
@@ -129,33 +168,33 @@ TriangleSetup<N> setUpTriangle(const velmor_node* const (&sorted)[3], const Shad
 }
 
 template <class Shader, size_t N>
-void storeRow(velmor& engine, int32 row, const EdgePoint<N>& side1, const EdgePoint<N>& side2)
+void storeRow(const RowArrays& rows, int32 row, const EdgePoint<N>& side1, const EdgePoint<N>& side2)
 {
-	engine.x1[row] = fixed_to_int(side1.x);
-	engine.x2[row] = fixed_to_int(side2.x);
-	engine.z1[row] = side1.z;
-	engine.z2[row] = side2.z;
+	rows.x1[row] = fixed_to_int(side1.x);
+	rows.x2[row] = fixed_to_int(side2.x);
+	rows.z1[row] = side1.z;
+	rows.z2[row] = side2.z;
 	for (size_t a = 0; a < N; a++) {
-		(engine.*Shader::attributes[a].side1)[row] = side1.values[a];
-		(engine.*Shader::attributes[a].side2)[row] = side2.values[a];
+		(rows.*Shader::attributes[a].side1)[row] = side1.values[a];
+		(rows.*Shader::attributes[a].side2)[row] = side2.values[a];
 	}
 }
 
 // Walks both sides over the rows from <= r < to, storing the rows inside
-// the image. Rows outside are stepped over in one stride, which gives the
-// same wrapped sums as stepping them one by one.
+// the range drawn. Rows outside are stepped over in one stride, which gives
+// the same wrapped sums as stepping them one by one.
 template <class Shader, size_t N>
-void walkRows(velmor& engine, EdgePoint<N>& side1, const EdgeStep<N>& step1, EdgePoint<N>& side2,
-	const EdgeStep<N>& step2, int32 from, int32 to)
+void walkRows(const RowArrays& rows, RowRange drawn, EdgePoint<N>& side1, const EdgeStep<N>& step1,
+	EdgePoint<N>& side2, const EdgeStep<N>& step2, int32 from, int32 to)
 {
 	if (to <= from)
 		return;
-	const int32 first = std::clamp(0, from, to);
-	const int32 end = std::clamp(engine.height, first, to);
+	const int32 first = std::clamp(drawn.first, from, to);
+	const int32 end = std::clamp(drawn.end, first, to);
 	side1.advance(step1, first - from);
 	side2.advance(step2, first - from);
 	for (int32 row = first; row < end; row++) {
-		storeRow<Shader>(engine, row, side1, side2);
+		storeRow<Shader>(rows, row, side1, side2);
 		side1.advance(step1, 1);
 		side2.advance(step2, 1);
 	}
@@ -163,27 +202,55 @@ void walkRows(velmor& engine, EdgePoint<N>& side1, const EdgeStep<N>& step1, Edg
 	side2.advance(step2, to - end);
 }
 
-// Sets up one triangle of the object and calls drawRow(row) for each of
-// its rows inside the image, top to bottom.
+// The triangle's three nodes sorted by row: top, middle, bottom.
+struct SortedNodes {
+	const velmor_node* nodes[3];
+};
+
+inline SortedNodes sortedNodes(const velmor& engine, int32 object, const velmor_triangle* triangle)
+{
+	const velmor_object* o = engine.objects[object];
+	SortedNodes sorted{{o->nodes[triangle->p1], o->nodes[triangle->p2], o->nodes[triangle->p3]}};
+	sortByRow(sorted.nodes);
+	return sorted;
+}
+
+// The rows a triangle sorted by row spans, its top and bottom node's rows
+// included (as the set-up takes them, signed 16-bit).
+inline RowRange triangleRows(const SortedNodes& sorted)
+{
+	return {fixed_to_int(int_to_fixed(sorted.nodes[0]->y)), fixed_to_int(int_to_fixed(sorted.nodes[2]->y)) + 1};
+}
+
+// Sets up one triangle, its nodes sorted by row, and calls drawRow(row) for
+// each of its rows inside the range drawn, top to bottom; the range lies
+// inside the image.
+template <class Shader, class DrawRow>
+void drawSortedTriangle(const RowArrays& rows, RowRange drawn, const SortedNodes& sorted, const Shader& shader,
+	DrawRow drawRow)
+{
+	const auto setup = setUpTriangle(sorted.nodes, shader);
+
+	auto side1 = setup.top;
+	auto side2 = setup.top;
+	walkRows<Shader>(rows, drawn, side1, setup.topToMiddle, side2, setup.topToBottom, setup.topRow,
+		setup.middleRow);
+	side1 = setup.middle;
+	walkRows<Shader>(rows, drawn, side1, setup.middleToBottom, side2, setup.topToBottom, setup.middleRow,
+		setup.bottomRow + 1);
+
+	const int32 last = std::min(setup.bottomRow, drawn.end - 1);
+	for (int32 row = std::max(setup.topRow, drawn.first); row <= last; row++)
+		drawRow(row);
+}
+
+// Sets up one triangle of the object into the engine's own row arrays and
+// calls drawRow(row) for each of its rows inside the image.
 template <class Shader, class DrawRow>
 void drawTriangle(velmor& engine, int32 object, const velmor_triangle* triangle, const Shader& shader,
 	DrawRow drawRow)
 {
-	const velmor_object* o = engine.objects[object];
-	const velmor_node* nodes[3] = {o->nodes[triangle->p1], o->nodes[triangle->p2], o->nodes[triangle->p3]};
-	sortByRow(nodes);
-	const auto setup = setUpTriangle(nodes, shader);
-
-	auto side1 = setup.top;
-	auto side2 = setup.top;
-	walkRows<Shader>(engine, side1, setup.topToMiddle, side2, setup.topToBottom, setup.topRow, setup.middleRow);
-	side1 = setup.middle;
-	walkRows<Shader>(engine, side1, setup.middleToBottom, side2, setup.topToBottom, setup.middleRow,
-		setup.bottomRow + 1);
-
-	const int32 last = std::min(setup.bottomRow, engine.height - 1);
-	for (int32 row = std::max(setup.topRow, 0); row <= last; row++)
-		drawRow(row);
+	drawSortedTriangle(engineRows(engine), allRows(engine), sortedNodes(engine, object, triangle), shader, drawRow);
 }
 
 // Depth and attributes at one column of a span, or their change per column.
@@ -201,19 +268,20 @@ struct SpanValues {
 };
 
 template <class Shader, size_t N>
-SpanValues<N> readSpanEnd(const velmor& engine, int32 row, int32* velmor::*depths, int32* velmor::*EdgeArrays::*side)
+SpanValues<N> readSpanEnd(const RowArrays& rows, int32 row, int32* RowArrays::*depths,
+	int32* RowArrays::*EdgeArrays::*side)
 {
-	SpanValues<N> end{(engine.*depths)[row], {}};
+	SpanValues<N> end{(rows.*depths)[row], {}};
 	for (size_t a = 0; a < N; a++)
-		end.values[a] = (engine.*(Shader::attributes[a].*side))[row];
+		end.values[a] = (rows.*(Shader::attributes[a].*side))[row];
 	return end;
 }
 
 // The tight loop over count pixels, running holding the values of the first:
-// the depth test, then the shader's colour.
+// the depth test, then the shader's colour. The reference of the vector loop.
 template <bool Static, class Shader, size_t N>
 void spanLoop(int32* colours, int32* depths, int32 count, SpanValues<N> running, const SpanValues<N>& step,
-	Shader shader)
+	const Shader& shader)
 {
 	for (int32 i = 0; i < count; i++) {
 		if (velmor::inrange(running.z, velmor::kNearDepth, depths[i])) {
@@ -224,19 +292,36 @@ void spanLoop(int32* colours, int32* depths, int32 count, SpanValues<N> running,
 	}
 }
 
+// The span's pixels, eight at a time where the mode and the processor allow,
+// the rest one by one.
+template <bool Static, class Shader, size_t N>
+void fillSpan(int32* colours, int32* depths, int32 count, SpanValues<N> running, const SpanValues<N>& step,
+	const Shader& shader)
+{
+	int32 done = 0;
+	if constexpr (Shader::template vectorised<Static>) {
+		if (vector::enabled()) {
+			done = vector::spanLoop8<Static>(colours, depths, count, running.z, running.values.data(), step.z,
+				step.values.data(), shader);
+			running.advance(step, done);
+		}
+	}
+	spanLoop<Static>(colours + done, depths + done, count - done, running, step, shader);
+}
+
 // Fills the columns L <= x < R of a row set up last, L and R being the
 // smaller and the larger of its two sides, clipped to the image.
 template <class Shader, size_t N = attributeCount<Shader>>
-void drawSpan(velmor& engine, int32 row, const Shader& shader)
+void drawSpan(velmor& engine, const RowArrays& rows, int32 row, const Shader& shader)
 {
 	if (!velmor::inrange(row, 0, engine.height))
 		return;
-	int32 left = engine.x1[row];
-	int32 right = engine.x2[row];
+	int32 left = rows.x1[row];
+	int32 right = rows.x2[row];
 	if (left == right)
 		return;
-	auto leftEnd = readSpanEnd<Shader, N>(engine, row, &velmor::z1, &EdgeArrays::side1);
-	auto rightEnd = readSpanEnd<Shader, N>(engine, row, &velmor::z2, &EdgeArrays::side2);
+	auto leftEnd = readSpanEnd<Shader, N>(rows, row, &RowArrays::z1, &EdgeArrays::side1);
+	auto rightEnd = readSpanEnd<Shader, N>(rows, row, &RowArrays::z2, &EdgeArrays::side2);
 	if (left > right) {
 		std::swap(left, right);
 		std::swap(leftEnd, rightEnd);
@@ -260,9 +345,9 @@ void drawSpan(velmor& engine, int32 row, const Shader& shader)
 	int32* colours = engine.doubleBuffer + offset;
 	int32* depths = engine.zBuffer + offset;
 	if (engine.staticMode)
-		spanLoop<true>(colours, depths, end - first, running, step, shader);
+		fillSpan<true>(colours, depths, end - first, running, step, shader);
 	else
-		spanLoop<false>(colours, depths, end - first, running, step, shader);
+		fillSpan<false>(colours, depths, end - first, running, step, shader);
 }
 
 } // namespace raster

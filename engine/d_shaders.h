@@ -1,12 +1,15 @@
 // The shader policies of the filled render modes (see d_raster.h).
 //
 // A mode's colour is a base colour shaded by an intensity: the lighting
-// policies give the intensity, Solid and Textured the base colour.
+// policies give the intensity, Solid and Textured the base colour. Each rule
+// is written twice, for one pixel and for eight (d_vector.h); the one-pixel
+// form is the reference.
 #pragma once
 
 #include <array>
 
 #include "d_raster.h"
+#include "d_vector.h"
 #include "fixed.h"
 #include "l_lookup.h"
 #include "velmor.h"
@@ -14,10 +17,13 @@
 namespace raster {
 
 using NodeList = const velmor_node* const (&)[3];
+using vector::Lanes;
 
 // Mode 2: the triangle's one colour.
 struct FlatShader {
 	static constexpr std::array<EdgeArrays, 0> attributes{};
+	template <bool Static>
+	static constexpr bool vectorised = true;
 	int32 colour;
 
 	std::array<Values<0>, 3> nodeValues(NodeList) const { return {}; }
@@ -26,11 +32,20 @@ struct FlatShader {
 	{
 		return colour;
 	}
+
+	VELMOR_AVX2 bool vectorHolds(const Lanes*, Lanes) const { return true; }
+	template <bool Static>
+	VELMOR_AVX2 Lanes colourAt8(const Lanes*, Lanes) const
+	{
+		return _mm256_set1_epi32(colour);
+	}
 };
 
 // The intensity looked up at each node and interpolated as intensity * 256.
 struct NodeIntensity {
-	static constexpr std::array<EdgeArrays, 1> attributes{{{&velmor::i1, &velmor::i2}}};
+	static constexpr std::array<EdgeArrays, 1> attributes{{{&RowArrays::i1, &RowArrays::i2}}};
+	template <bool Static>
+	static constexpr bool vectorised = true;
 	velmor& engine;
 
 	std::array<Values<1>, 3> nodeValues(NodeList nodes) const
@@ -46,6 +61,11 @@ struct NodeIntensity {
 	{
 		return velmor::crop(values[0] >> 8, 0, 255);
 	}
+	template <bool Static>
+	VELMOR_AVX2 Lanes intensity8(const Lanes* values, Lanes) const
+	{
+		return vector::clamp(_mm256_srai_epi32(values[0], 8), 0, 254);
+	}
 };
 
 struct LightLookup {
@@ -57,6 +77,7 @@ struct LightLookup {
 		else
 			return lookup::liveIntensity(engine, x, y);
 	}
+	static const int32* staticTable(const velmor& engine) { return engine.StaticLightMap; }
 };
 
 struct EnvironmentLookup {
@@ -68,14 +89,18 @@ struct EnvironmentLookup {
 		else
 			return lookup::liveEnvironment(engine, x, y);
 	}
+	static const int32* staticTable(const velmor& engine) { return engine.StaticEnvMap; }
 };
 
 // The normal's x and y interpolated in 16.16 and looked up at every pixel,
-// at about 256 times the component.
+// at about 256 times the component. Eight at a time only from the static
+// tables.
 template <class Lookup>
 struct PixelNormal {
 	static constexpr std::array<EdgeArrays, 2> attributes{
-		{{&velmor::nx1, &velmor::nx2}, {&velmor::ny1, &velmor::ny2}}};
+		{{&RowArrays::nx1, &RowArrays::nx2}, {&RowArrays::ny1, &RowArrays::ny2}}};
+	template <bool Static>
+	static constexpr bool vectorised = Static;
 	velmor& engine;
 
 	std::array<Values<2>, 3> nodeValues(NodeList nodes) const
@@ -95,12 +120,28 @@ struct PixelNormal {
 		return Lookup::template at<Static>(engine, lookup::cropCoordinate(div256(values[0])),
 			lookup::cropCoordinate(div256(values[1])));
 	}
+	template <bool Static>
+	VELMOR_AVX2 Lanes intensity8(const Lanes* values, Lanes drawn) const
+	{
+		const Lanes x = tableCoordinate(values[0]);
+		const Lanes y = tableCoordinate(values[1]);
+		return vector::gather(Lookup::staticTable(engine), _mm256_add_epi32(_mm256_slli_epi32(x, 8), y), drawn);
+	}
+	// x / 2 + 127 of the cropped lookup coordinate x = component / 256.
+	static VELMOR_AVX2 Lanes tableCoordinate(Lanes component)
+	{
+		const Lanes coordinate = vector::clamp(vector::divideTowardZero<8>(component), lookup::kLowestCoordinate,
+			lookup::kHighestCoordinate);
+		return _mm256_add_epi32(vector::divideTowardZero<1>(coordinate), _mm256_set1_epi32(127));
+	}
 };
 
 // Modes 3 to 5: the object's colour, shaded.
 template <class Lighting>
 struct Solid {
 	static constexpr auto attributes = Lighting::attributes;
+	template <bool Static>
+	static constexpr bool vectorised = Lighting::template vectorised<Static>;
 	Lighting lighting;
 	int32 colour;
 
@@ -109,6 +150,14 @@ struct Solid {
 	int32 colourAt(Values<N>& values) const
 	{
 		return lookup::shade(lighting.engine, colour, lighting.template intensity<Static>(values.data()));
+	}
+
+	VELMOR_AVX2 bool vectorHolds(const Lanes*, Lanes) const { return true; }
+	template <bool Static>
+	VELMOR_AVX2 Lanes colourAt8(const Lanes* values, Lanes drawn) const
+	{
+		return vector::shade8(lighting.engine, _mm256_set1_epi32(colour),
+			lighting.template intensity8<Static>(values, drawn), drawn);
 	}
 };
 
@@ -135,16 +184,21 @@ struct Textured {
 	static constexpr size_t kU = Lighting::attributes.size();
 	static constexpr size_t kV = kU + 1;
 	static constexpr auto attributes = concat(Lighting::attributes,
-		std::array<EdgeArrays, 2>{{{&velmor::tx1, &velmor::tx2}, {&velmor::ty1, &velmor::ty2}}});
+		std::array<EdgeArrays, 2>{{{&RowArrays::tx1, &RowArrays::tx2}, {&RowArrays::ty1, &RowArrays::ty2}}});
 	static constexpr size_t N = attributes.size();
+	template <bool Static>
+	static constexpr bool vectorised = Lighting::template vectorised<Static>;
 
 	Lighting lighting;
 	const int32* pixels;
 	uint32 width;
 	uint32 height;
+	float inverseWidth;
+	float inverseHeight;
 
 	Textured(Lighting lighting, const velmor_texture& texture)
-		: lighting(lighting), pixels(texture.pixels), width(uint32(texture.width)), height(uint32(texture.height))
+		: lighting(lighting), pixels(texture.pixels), width(uint32(texture.width)), height(uint32(texture.height)),
+		  inverseWidth(1.0f / float(texture.width)), inverseHeight(1.0f / float(texture.height))
 	{
 	}
 
@@ -179,6 +233,23 @@ struct Textured {
 		u = int32(column);
 		v = int32(row);
 		return pixels[(column >> 16) % width + size_t((row >> 16) % height) * width];
+	}
+
+	// While the drawn pixels' u and v are not negative, taking their
+	// absolute values changes nothing and the closed form holds.
+	VELMOR_AVX2 bool vectorHolds(const Lanes* values, Lanes drawn) const
+	{
+		const Lanes signs = _mm256_and_si256(_mm256_or_si256(values[kU], values[kV]), drawn);
+		return _mm256_movemask_ps(_mm256_castsi256_ps(signs)) == 0;
+	}
+	template <bool Static>
+	VELMOR_AVX2 Lanes colourAt8(const Lanes* values, Lanes drawn) const
+	{
+		const Lanes column = vector::remainder(_mm256_srli_epi32(values[kU], 16), int32(width), inverseWidth);
+		const Lanes row = vector::remainder(_mm256_srli_epi32(values[kV], 16), int32(height), inverseHeight);
+		const Lanes texelIndex = _mm256_add_epi32(column, _mm256_mullo_epi32(row, _mm256_set1_epi32(int32(width))));
+		const Lanes texels = vector::gather(pixels, texelIndex, drawn);
+		return vector::shade8(lighting.engine, texels, lighting.template intensity8<Static>(values, drawn), drawn);
 	}
 };
 

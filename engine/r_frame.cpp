@@ -1,10 +1,19 @@
-// One frame: clear, then transform, project, cull and draw every object.
+// One frame: clear, then transform, project, cull and draw every object,
+// on this thread or by render bands (r_bands.h).
 #include "velmor.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "fixed.h"
+#include "r_bands.h"
 
 void velmor::renderScene()
 {
+	if (bands) {
+		paintInBands(true);
+		return;
+	}
 	clearDoubleBuffer();
 	paintObjects();
 }
@@ -34,7 +43,8 @@ bool fitsInt32(double v)
 
 } // namespace
 
-void velmor::paintObjects()
+template <class Draw>
+void velmor::forEachFrontFace(Draw draw)
 {
 	for (int32 i = objectCount; i >= 1; i--) {
 		velmor_object* o = objects[i];
@@ -48,19 +58,58 @@ void velmor::paintObjects()
 			const velmor_node* r = o->nodes[triangle->p3];
 			if (!(p->projected && q->projected && r->projected) || backFaceValue(p, q, r) <= 0)
 				continue;
-			switch (o->loadMode()) {
-				case 1: drawWireframe(i, triangle); break;
-				case 2: drawFlatshaded(i, triangle); break;
-				case 3: drawGouraud(i, triangle); break;
-				case 4: drawPhong(i, triangle); break;
-				case 5: drawEnvmapped(i, triangle); break;
-				case 6: drawGouraudTexture(i, triangle); break;
-				case 7: drawPhongTexture(i, triangle); break;
-				case 8: drawEnvmappedTexture(i, triangle); break;
-				default: break;
-			}
+			draw(i, triangle, o->loadMode());
 		}
 	}
+}
+
+void velmor::paintObjects()
+{
+	if (bands) {
+		paintInBands(false);
+		return;
+	}
+	forEachFrontFace([this](int32 i, velmor_triangle* triangle, int32 mode) {
+		switch (mode) {
+			case 1: drawWireframe(i, triangle); break;
+			case 2: drawFlatshaded(i, triangle); break;
+			case 3: drawGouraud(i, triangle); break;
+			case 4: drawPhong(i, triangle); break;
+			case 5: drawEnvmapped(i, triangle); break;
+			case 6: drawGouraudTexture(i, triangle); break;
+			case 7: drawPhongTexture(i, triangle); break;
+			case 8: drawEnvmappedTexture(i, triangle); break;
+			default: break;
+		}
+	});
+}
+
+// The triangles are listed on this thread, each with the mode read once;
+// the bands draw the list, clearing their rows first for a whole frame.
+void velmor::paintInBands(bool clearing)
+{
+	bands->startList();
+	forEachFrontFace(
+		[this](int32 i, velmor_triangle* triangle, int32 mode) { bands->add(i, triangle, mode); });
+	bands->draw(clearing);
+}
+
+void velmor::setRenderThreads(int32 count)
+{
+	const int32 threads = count == 0 ? int32(std::max(1u, std::thread::hardware_concurrency())) : std::max(count, 1);
+	if (threads == renderThreads())
+		return;
+	bands.reset(threads == 1 ? nullptr : new raster::RenderBands(*this, threads));
+}
+
+int32 velmor::renderThreads() const
+{
+	return bands ? bands->threads() : 1;
+}
+
+void velmor::BandsDeleter::operator()(raster::RenderBands* bands) const
+{
+	delete bands;
 }
 
 void velmor::projectNode(int32 object, velmor_node* node)

@@ -11,11 +11,15 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include <Bitmap.h>
 #include <SupportDefs.h>
 
 class velmor_matrix;
+namespace raster {
+class RenderBands;
+}
 
 // Sine and cosine of every whole degree, filled by the first engine's set-up.
 extern float sinus[360];
@@ -250,6 +254,14 @@ public:
 	void paintObjects();
 	void projectNode(int32 object, velmor_node* node);
 
+	// Threads that draw a frame, each owning bands of whole rows and drawing
+	// every triangle in the same order: the image is the same for every
+	// count. 1, the default, draws on the calling thread alone; 0 uses one
+	// thread per core. The threads live until the next call or the engine's
+	// end and sleep between frames.
+	void setRenderThreads(int32 count);
+	int32 renderThreads() const;
+
 	// Shading tables.
 	void init_TrigTables();
 	void init_LightMap();
@@ -266,6 +278,9 @@ public:
 	// Rasterizers, one set-up and one scanline routine per mode.
 	void drawWireframe(int32 object, velmor_triangle* triangle);                // mode 1
 	void drawLine(velmor_node* a, velmor_node* b, int32 color);
+	// The same, drawing only the rows firstRow <= row < endRow.
+	void drawWireframe(int32 object, velmor_triangle* triangle, int32 firstRow, int32 endRow);
+	void drawLine(velmor_node* a, velmor_node* b, int32 color, int32 firstRow, int32 endRow);
 	void drawFlatshaded(int32 object, velmor_triangle* triangle);               // mode 2
 	void drawFlatshadedLine(int32 row, int32 colour);
 	void drawGouraud(int32 object, velmor_triangle* triangle);                  // mode 3
@@ -282,7 +297,17 @@ public:
 	void drawEnvmappedTextureLine(int32 row, int32 texture);
 
 private:
+	struct BandsDeleter {
+		void operator()(raster::RenderBands* bands) const;
+	};
+	std::unique_ptr<raster::RenderBands, BandsDeleter> bands;
+
 	void releaseBuffers();
+	// Transforms, projects and culls every object; calls draw(object,
+	// triangle, mode) for each front-facing triangle in drawing order.
+	template <class Draw>
+	void forEachFrontFace(Draw draw);
+	void paintInBands(bool clearing);
 };
 
 static_assert(sizeof(velmor_matrix) == 16 * sizeof(float), "matrix elements are contiguous, row by row");

@@ -1,0 +1,143 @@
+// The span loop eight pixels at a time, with AVX2 where the processor has it.
+//
+// Pixel i of a span holds start + i * step for the depth and every
+// attribute, in 32-bit wrapping arithmetic: the same bits as adding the step
+// i times. Eight consecutive pixels are tested against the depth buffer by
+// one mask and shaded by the shader's colourAt8 with table gathers; a pixel
+// outside the mask is neither read from a table nor written. A shader whose
+// closed form stops holding inside the span (vectorHolds false) hands the
+// rest to the scalar loop, which stays the reference.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstddef>
+
+#include "velmor.h"
+
+#define VELMOR_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+namespace raster::vector {
+
+// True when the processor has AVX2 and vector spans are not switched off.
+bool enabled();
+
+// Switches the vector spans off (false) or back on; for comparing them
+// with the scalar loop. Safe to call while other threads draw.
+void useVectorSpans(bool on);
+
+using Lanes = __m256i;
+
+VELMOR_AVX2 Lanes laneIndices()
+{
+	return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// start + lane * step for the eight lanes, wrapping.
+VELMOR_AVX2 Lanes firstValues(int32 start, int32 step)
+{
+	return _mm256_add_epi32(_mm256_set1_epi32(start), _mm256_mullo_epi32(laneIndices(), _mm256_set1_epi32(step)));
+}
+
+// Eight 32-bit loads from table at the lanes' indices, for the lanes of mask.
+VELMOR_AVX2 Lanes gather(const int32* table, Lanes indices, Lanes mask)
+{
+	return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), table, indices, mask, 4);
+}
+
+VELMOR_AVX2 Lanes clamp(Lanes v, int32 low, int32 high)
+{
+	return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(low)), _mm256_set1_epi32(high));
+}
+
+// v / 2^shift truncated toward zero, as an arithmetic shift corrected for
+// negative values.
+template <int Shift>
+VELMOR_AVX2 Lanes divideTowardZero(Lanes v)
+{
+	const Lanes bias = _mm256_srli_epi32(_mm256_srai_epi32(v, 31), 32 - Shift);
+	return _mm256_srai_epi32(_mm256_add_epi32(v, bias), Shift);
+}
+
+template <int Shift>
+VELMOR_AVX2 Lanes channel(Lanes colours)
+{
+	return _mm256_and_si256(_mm256_srli_epi32(colours, Shift), _mm256_set1_epi32(255));
+}
+
+// c rem divisor for lanes c in 0 ... 32767. The float quotient is off by less
+// than 1 / divisor, so truncated it is the quotient or one below.
+VELMOR_AVX2 Lanes remainder(Lanes c, int32 divisor, float inverse)
+{
+	const Lanes quotient = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(c), _mm256_set1_ps(inverse)));
+	const Lanes d = _mm256_set1_epi32(divisor);
+	const Lanes r = _mm256_sub_epi32(c, _mm256_mullo_epi32(quotient, d));
+	return _mm256_sub_epi32(r, _mm256_andnot_si256(_mm256_cmpgt_epi32(d, r), d));
+}
+
+// getColor of eight colours at eight intensities in 0 ... 255.
+VELMOR_AVX2 Lanes shade8(const velmor& engine, Lanes colours, Lanes intensities, Lanes mask)
+{
+	const Lanes ramps = _mm256_slli_epi32(intensities, 8);
+	const Lanes red = gather(engine.ColorMap, _mm256_add_epi32(ramps, channel<16>(colours)), mask);
+	const Lanes green = gather(engine.ColorMap, _mm256_add_epi32(ramps, channel<8>(colours)), mask);
+	const Lanes blue = gather(engine.ColorMap, _mm256_add_epi32(ramps, channel<0>(colours)), mask);
+	const Lanes packed = _mm256_or_si256(_mm256_slli_epi32(red, 16), _mm256_or_si256(_mm256_slli_epi32(green, 8), blue));
+	return _mm256_or_si256(packed, _mm256_set1_epi32(int32(0xFF000000u)));
+}
+
+// The lanes below count.
+VELMOR_AVX2 Lanes lanesBelow(int32 count)
+{
+	return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), laneIndices());
+}
+
+// The pixels that pass the depth test: kNearDepth <= z < stored.
+VELMOR_AVX2 Lanes depthPasses(Lanes z, Lanes stored)
+{
+	const Lanes nearEnough = _mm256_cmpgt_epi32(_mm256_set1_epi32(velmor::kNearDepth), z);
+	return _mm256_andnot_si256(nearEnough, _mm256_cmpgt_epi32(stored, z));
+}
+
+// Draws the first pixels of a span, eight at a time, and returns how many
+// it drew: all count, or fewer when the shader's closed form stops holding.
+template <bool Static, class Shader>
+__attribute__((target("avx2"))) int32 spanLoop8(int32* colours, int32* depths, int32 count, int32 startZ,
+	const int32* startValues, int32 stepZ, const int32* steps, const Shader& shader)
+{
+	constexpr size_t N = Shader::attributes.size();
+	Lanes z = firstValues(startZ, stepZ);
+	const Lanes stepZ8 = _mm256_set1_epi32(int32(uint32(stepZ) * 8u));
+	Lanes values[N + 1];
+	Lanes steps8[N + 1];
+	for (size_t a = 0; a < N; a++) {
+		values[a] = firstValues(startValues[a], steps[a]);
+		steps8[a] = _mm256_set1_epi32(int32(uint32(steps[a]) * 8u));
+	}
+	for (int32 i = 0; i < count; i += 8) {
+		const bool whole = count - i >= 8;
+		const Lanes inside = whole ? _mm256_set1_epi32(-1) : lanesBelow(count - i);
+		auto* depthLanes = reinterpret_cast<Lanes*>(depths + i);
+		auto* colourLanes = reinterpret_cast<Lanes*>(colours + i);
+		const Lanes stored = whole ? _mm256_loadu_si256(depthLanes) : _mm256_maskload_epi32(depths + i, inside);
+		const Lanes drawn = _mm256_and_si256(inside, depthPasses(z, stored));
+		if (!_mm256_testz_si256(drawn, drawn)) {
+			if (!shader.vectorHolds(values, drawn))
+				return i;
+			const Lanes colour = shader.template colourAt8<Static>(values, drawn);
+			if (whole) {
+				_mm256_storeu_si256(colourLanes, _mm256_blendv_epi8(_mm256_loadu_si256(colourLanes), colour, drawn));
+				_mm256_storeu_si256(depthLanes, _mm256_blendv_epi8(stored, z, drawn));
+			} else {
+				_mm256_maskstore_epi32(colours + i, drawn, colour);
+				_mm256_maskstore_epi32(depths + i, drawn, z);
+			}
+		}
+		z = _mm256_add_epi32(z, stepZ8);
+		for (size_t a = 0; a < N; a++)
+			values[a] = _mm256_add_epi32(values[a], steps8[a]);
+	}
+	return count;
+}
+
+} // namespace raster::vector

@@ -1,0 +1,136 @@
+#include "r_bands.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace raster {
+
+namespace {
+
+constexpr int32 kRowArrayCount = sizeof(RowArrays) / sizeof(int32*);
+
+// Several bands per thread, so that a thread that finishes early takes
+// another band instead of waiting for the busiest one.
+constexpr int32 kBandsPerThread = 4;
+
+RowArrays rowArraysIn(std::vector<int32>& storage, int32 height)
+{
+	int32* arrays[kRowArrayCount];
+	for (int32 a = 0; a < kRowArrayCount; a++)
+		arrays[a] = storage.data() + size_t(a) * size_t(height);
+	return {arrays[0], arrays[1], arrays[2], arrays[3], arrays[4], arrays[5], arrays[6], arrays[7], arrays[8],
+		arrays[9], arrays[10], arrays[11], arrays[12], arrays[13]};
+}
+
+// The rows a triangle can draw on: those of its sorted nodes for the filled
+// modes; lines find their own.
+RowRange rowsReached(const velmor& engine, int32 object, const velmor_triangle* triangle, int32 mode)
+{
+	if (mode == 1)
+		return {INT32_MIN, INT32_MAX};
+	return triangleRows(sortedNodes(engine, object, triangle));
+}
+
+} // namespace
+
+RenderBands::RenderBands(velmor& engine, int32 threads) : engine(engine), rowStorage(size_t(threads)),
+	threadRows(size_t(threads))
+{
+	fitToImage();
+	for (int32 t = 1; t < threads; t++)
+		workers.emplace_back([this, t] { work(t); });
+}
+
+RenderBands::~RenderBands()
+{
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		stopping = true;
+	}
+	frameStarted.notify_all();
+	for (std::thread& worker : workers)
+		worker.join();
+}
+
+// Row arrays and bands for the engine's current height.
+void RenderBands::fitToImage()
+{
+	const int32 height = std::max(engine.height, 0);
+	for (size_t t = 0; t < rowStorage.size(); t++) {
+		if (rowStorage[t].size() != size_t(kRowArrayCount) * size_t(height)) {
+			rowStorage[t].assign(size_t(kRowArrayCount) * size_t(height), 0);
+			threadRows[t] = rowArraysIn(rowStorage[t], height);
+		}
+	}
+	bandHeight = std::max(1, height / (threads() * kBandsPerThread));
+	bandCount = (height + bandHeight - 1) / bandHeight;
+}
+
+void RenderBands::startList()
+{
+	list.clear();
+}
+
+void RenderBands::add(int32 object, velmor_triangle* triangle, int32 mode)
+{
+	if (velmor::inrange(mode, 1, 9))
+		list.push_back({triangle, object, mode, rowsReached(engine, object, triangle, mode)});
+}
+
+void RenderBands::draw(bool clearing)
+{
+	fitToImage();
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		this->clearing = clearing;
+		nextBand.store(0, std::memory_order_relaxed);
+		workersBusy = int32(workers.size());
+		frame++;
+	}
+	frameStarted.notify_all();
+	drawBands(0);
+	std::unique_lock<std::mutex> lock(mutex);
+	frameDone.wait(lock, [this] { return workersBusy == 0; });
+}
+
+void RenderBands::work(int32 thread)
+{
+	uint64 framesSeen = 0;
+	for (;;) {
+		{
+			std::unique_lock<std::mutex> lock(mutex);
+			frameStarted.wait(lock, [&] { return stopping || frame != framesSeen; });
+			if (stopping)
+				return;
+			framesSeen = frame;
+		}
+		drawBands(thread);
+		std::lock_guard<std::mutex> lock(mutex);
+		if (--workersBusy == 0)
+			frameDone.notify_one();
+	}
+}
+
+void RenderBands::drawBands(int32 thread)
+{
+	for (int32 b = nextBand.fetch_add(1, std::memory_order_relaxed); b < bandCount;
+		 b = nextBand.fetch_add(1, std::memory_order_relaxed)) {
+		const int32 first = b * bandHeight;
+		drawBand({threadRows[size_t(thread)], {first, std::min(first + bandHeight, engine.height)}});
+	}
+}
+
+void RenderBands::drawBand(const Band& band)
+{
+	if (clearing) {
+		const size_t begin = size_t(band.range.first) * size_t(engine.width);
+		const size_t end = size_t(band.range.end) * size_t(engine.width);
+		std::copy(engine.backgroundBuffer + begin, engine.backgroundBuffer + end, engine.doubleBuffer + begin);
+		std::fill(engine.zBuffer + begin, engine.zBuffer + end, velmor::kFarDepth);
+	}
+	for (const Entry& entry : list)
+		if (entry.rows.first < band.range.end && entry.rows.end > band.range.first)
+			drawInBand(engine, band, entry.mode, entry.object, entry.triangle);
+}
+
+} // namespace raster

@@ -1,0 +1,103 @@
+// Frames drawn by several threads, by bands of rows, against frames drawn on
+// one: the same bits in every mode, for any number of threads.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "demo_frames.h"
+#include "triangle_scene.h"
+
+namespace {
+
+constexpr int32 kFrames = 10;
+
+const int32 kThreadCounts[] = {2, 3, 8, 0};
+
+uint64 hashWithThreads(const DemoRun& run, int32 threads)
+{
+	return hashDemoRun(run, [&](velmor& engine) { engine.setRenderThreads(threads); });
+}
+
+TEST(RenderBands, DrawTheDemoSceneAsOneThreadDoes)
+{
+	for (int32 mode = 1; mode <= 8; mode++)
+		for (const DemoRun& run : {DemoRun{200, 200, mode, 128, 128, false, kFrames},
+				 DemoRun{331, 157, mode, 97, 61, mode % 2 == 0, kFrames}}) {
+			const uint64 single = hashDemoRun(run);
+			for (int32 threads : kThreadCounts)
+				EXPECT_EQ(hashWithThreads(run, threads), single)
+					<< "mode " << mode << " at " << run.width << " x " << run.height << ", " << threads << " threads";
+		}
+}
+
+TEST(RenderBands, MoreThreadsThanRows)
+{
+	for (int32 mode = 1; mode <= 8; mode++) {
+		const DemoRun run{40, 5, mode, 16, 16, false, kFrames};
+		const uint64 single = hashDemoRun(run);
+		EXPECT_EQ(hashWithThreads(run, 7), single) << "mode " << mode;
+		EXPECT_EQ(hashWithThreads(run, 13), single) << "mode " << mode;
+	}
+}
+
+// paintObjects alone keeps what is already in the buffers, as on one thread.
+TEST(RenderBands, PaintWithoutClearing)
+{
+	const DemoRun run{120, 90, 5, 16, 16, false, 1};
+	std::vector<int32> images[2];
+	for (int32 threads : {1, 4}) {
+		auto engine = makeDemoScene(run);
+		engine->setRenderThreads(threads);
+		engine->renderScene();
+		demo_scene::turn(engine.get());
+		engine->paintObjects();
+		images[threads == 1 ? 0 : 1].assign(engine->doubleBuffer, engine->doubleBuffer + 120 * 90);
+	}
+	EXPECT_EQ(images[1], images[0]);
+}
+
+TEST(RenderBands, ThreadCountsAndBackToOne)
+{
+	velmor engine(16, 12);
+	EXPECT_EQ(engine.renderThreads(), 1);
+	engine.setRenderThreads(5);
+	EXPECT_EQ(engine.renderThreads(), 5);
+	engine.setRenderThreads(0);
+	EXPECT_GE(engine.renderThreads(), 1);
+	engine.setRenderThreads(-3);
+	EXPECT_EQ(engine.renderThreads(), 1);
+	engine.setRenderThreads(1);
+	EXPECT_EQ(engine.renderThreads(), 1);
+}
+
+// Triangles reaching far beyond the image, whose rows wrap in 16.16: the
+// bands clip them exactly as one thread does.
+TEST(RenderBands, FarOffTriangles)
+{
+	struct Point {
+		float x, y, z;
+	};
+	const Point corners[][3] = {
+		{{-12000, 0.1f, 0}, {12000, 5000, 0.5f}, {0.05f, -8000, 1}},
+		{{0.2f, -4100, 0}, {0.3f, 4095, 0.2f}, {-0.4f, 4100, 0.1f}},
+		{{-0.5f, -0.4f, 0}, {0.7f, 0.1f, 0.3f}, {-0.2f, 0.6f, -0.2f}},
+	};
+	for (int32 mode = 1; mode <= 8; mode++)
+		for (const auto& triangle : corners) {
+			std::vector<int32> images[2];
+			for (int32 threads : {1, 3}) {
+				TriangleScene scene(16, 12);
+				scene.light();
+				scene.object()->storeMode(mode);
+				for (int32 i = 0; i < 3; i++)
+					scene.node(i + 1)->v->setValues(triangle[i].x, triangle[i].y, triangle[i].z);
+				scene.engine->addTriangle(1, 1, 3, 2);
+				scene.engine->setRenderThreads(threads);
+				scene.engine->renderScene();
+				images[threads == 1 ? 0 : 1] = scene.image();
+			}
+			EXPECT_EQ(images[1], images[0]) << "mode " << mode;
+		}
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+// The span loop eight pixels at a time against the one-pixel loop it must
+// equal: over random triangles in every filled mode, static and live, and
+// over the demo scene.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "d_vector.h"
+#include "demo_frames.h"
+#include "test_bitmaps.h"
+#include "triangle_scene.h"
+
+namespace {
+
+// Restores the vector spans however a test ends.
+class ScalarSpans {
+public:
+	ScalarSpans() { raster::vector::useVectorSpans(false); }
+	~ScalarSpans() { raster::vector::useVectorSpans(true); }
+	ScalarSpans(const ScalarSpans&) = delete;
+	ScalarSpans& operator=(const ScalarSpans&) = delete;
+};
+
+struct Frame {
+	std::vector<int32> image;
+	std::vector<int32> depths;
+	bool operator==(const Frame&) const = default;
+};
+
+struct RandomCase {
+	int32 mode;
+	bool staticLighting;
+	int32 textureWidth;
+	int32 textureHeight;
+	uint32 seed;
+};
+
+// Triangles thrown across and beyond a small image over a depth buffer
+// of random depths, some nearer than the near limit; texture coordinates
+// of both signs, so that spans start negative, turn and cross zero.
+Frame drawRandomTriangles(const RandomCase& c)
+{
+	TriangleScene scene(61, 37);
+	scene.light();
+	if (c.staticLighting)
+		scene.engine->setStatic();
+	scene.engine->addTexture(makeBitmap32(c.textureWidth, c.textureHeight,
+		[](int32 x, int32 y) { return int32(uint32(x) * 0x01030507u + uint32(y) * 0x00070301u); }).get());
+	scene.object()->texture = 1;
+
+	std::mt19937 random(c.seed);
+	const auto between = [&](int32 low, int32 high) { return std::uniform_int_distribution<int32>(low, high)(random); };
+	const auto real = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+	const size_t pixels = size_t(scene.engine->width) * size_t(scene.engine->height);
+	for (size_t p = 0; p < pixels; p++)
+		scene.engine->zBuffer[p] = between(-300000, 4000000);
+
+	for (int32 t = 0; t < 60; t++) {
+		scene.place({between(-30, 90), between(-20, 60), between(-400000, 4000000)},
+			{between(-30, 90), between(-20, 60), between(-400000, 4000000)},
+			{between(-30, 90), between(-20, 60), between(-400000, 4000000)});
+		for (int32 i = 1; i <= 3; i++) {
+			velmor_vector normal(real(-1, 1), real(-1, 1), real(-1, 1));
+			normal.normalize();
+			scene.setNormal(i, normal.x, normal.y, normal.z);
+			scene.node(i)->tx = real(-3, 3);
+			scene.node(i)->ty = real(-3, 3);
+		}
+		if (t % 7 == 0)
+			scene.setNormal(1, -1, 0, 0);  // a lookup coordinate of -256
+		scene.draw(c.mode);
+	}
+	return {scene.image(), scene.depths()};
+}
+
+std::vector<RandomCase> randomCases()
+{
+	std::vector<RandomCase> cases;
+	for (int32 mode = 2; mode <= 8; mode++)
+		for (bool staticLighting : {true, false}) {
+			cases.push_back({mode, staticLighting, 16, 16, uint32(mode * 10 + staticLighting)});
+			cases.push_back({mode, staticLighting, 13, 7, uint32(mode * 100 + staticLighting)});
+			cases.push_back({mode, staticLighting, 1, 1, uint32(mode * 1000 + staticLighting)});
+		}
+	return cases;
+}
+
+TEST(VectorSpans, EqualTheScalarLoopOnRandomTriangles)
+{
+	for (const RandomCase& c : randomCases()) {
+		const Frame vector = drawRandomTriangles(c);
+		Frame scalar;
+		{
+			ScalarSpans forced;
+			scalar = drawRandomTriangles(c);
+		}
+		EXPECT_TRUE(vector == scalar) << "mode " << c.mode << (c.staticLighting ? " static" : " live") << ", texture "
+									  << c.textureWidth << " x " << c.textureHeight;
+	}
+}
+
+TEST(VectorSpans, EqualTheScalarLoopOnTheDemoScene)
+{
+	for (int32 mode = 2; mode <= 8; mode++)
+		for (const DemoRun& run : {DemoRun{200, 200, mode, 128, 128, false, 12},
+				 DemoRun{333, 187, mode, 97, 61, false, 12}, DemoRun{200, 200, mode, 97, 61, true, 6}}) {
+			const uint64 vector = hashDemoRun(run);
+			uint64 scalar = 0;
+			{
+				ScalarSpans forced;
+				scalar = hashDemoRun(run);
+			}
+			EXPECT_EQ(vector, scalar) << "mode " << mode << " at " << run.width << " x " << run.height;
+		}
+}
+
+} // namespace
