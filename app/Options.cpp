@@ -14,7 +14,7 @@ const char kUsage[] =
 	"Shows two turning objects drawn by the velmor software renderer.\n"
 	"Click into the window, then F1 to F8 choose the render mode of the\n"
 	"second object: wireframe, flat, Gouraud, Phong, environment-mapped, and\n"
-	"the textured forms of the last three. Scroll Lock pauses; F12 shows the\n"
+	"the textured forms of the last three. Scroll Lock pauses; Alt+A shows the\n"
 	"About box. Closing the window prints the average frame rate.\n"
 	"\n"
 	"Options:\n"
