@@ -300,7 +300,7 @@ void fillSpan(int32* colours, int32* depths, int32 count, SpanValues<N> running,
 {
 	int32 done = 0;
 	if constexpr (Shader::template vectorised<Static>) {
-		if (vector::enabled()) {
+		if (count >= vector::kShortestSpan && vector::enabled()) {
 			done = vector::spanLoop8<Static>(colours, depths, count, running.z, running.values.data(), step.z,
 				step.values.data(), shader);
 			running.advance(step, done);

@@ -1,7 +1,5 @@
 #include "d_vector.h"
 
-#include <atomic>
-
 namespace {
 
 bool detectAvx2()
@@ -10,17 +8,7 @@ bool detectAvx2()
 	return __builtin_cpu_supports("avx2");
 }
 
-const bool processorHasAvx2 = detectAvx2();
-std::atomic<bool> vectorSpansOn{true};
-
 } // namespace
 
-bool raster::vector::enabled()
-{
-	return processorHasAvx2 && vectorSpansOn.load(std::memory_order_relaxed);
-}
-
-void raster::vector::useVectorSpans(bool on)
-{
-	vectorSpansOn.store(on, std::memory_order_relaxed);
-}
+const bool raster::vector::processorHasAvx2 = detectAvx2();
+std::atomic<bool> raster::vector::vectorSpansOn{true};

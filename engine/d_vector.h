@@ -11,6 +11,7 @@
 
 #include <immintrin.h>
 
+#include <atomic>
 #include <cstddef>
 
 #include "velmor.h"
@@ -19,14 +20,26 @@
 
 namespace raster::vector {
 
+extern const bool processorHasAvx2;
+extern std::atomic<bool> vectorSpansOn;
+
 // True when the processor has AVX2 and vector spans are not switched off.
-bool enabled();
+inline bool enabled()
+{
+	return processorHasAvx2 && vectorSpansOn.load(std::memory_order_relaxed);
+}
 
 // Switches the vector spans off (false) or back on; for comparing them
 // with the scalar loop. Safe to call while other threads draw.
-void useVectorSpans(bool on);
+inline void useVectorSpans(bool on)
+{
+	vectorSpansOn.store(on, std::memory_order_relaxed);
+}
 
 using Lanes = __m256i;
+
+// Shorter spans are drawn faster one pixel at a time.
+constexpr int32 kShortestSpan = 16;
 
 VELMOR_AVX2 Lanes laneIndices()
 {
