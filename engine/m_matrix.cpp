@@ -72,45 +72,40 @@ int32 angleIndex(float degrees)
 	return index < 0 ? index + 360 : index;
 }
 
-// r = factor x r, through a temporary since the product needs a third matrix.
-void multiplyLeft(velmor_matrix* factor, velmor_matrix* r)
+// The turn by a tabled angle in the plane of axes a and b.
+velmor_matrix planeRotation(int a, int b, float degrees)
 {
-	velmor_matrix product;
-	product.crossproduct(factor, r);
-	r->init(&product);
+	const int32 i = angleIndex(degrees);
+	velmor_matrix m;
+	Elements e;
+	toElements(&m, e);
+	e[a][a] = cosinus[i];
+	e[a][b] = sinus[i];
+	e[b][a] = -sinus[i];
+	e[b][b] = cosinus[i];
+	std::memcpy(&m.m00, e, sizeof e);
+	return m;
 }
 
 } // namespace
 
+// About x, then y, then z: the result is Z x Y x X. A factor whose angle is
+// exactly 0 is left out; one that cuts to 0 degrees multiplies by the identity.
 void velmor_matrix::rotateMatrix(float ax, float ay, float az)
 {
+	struct Factor {
+		float degrees;
+		int a, b;
+	};
+	const Factor factors[] = {{ax, 1, 2}, {ay, 0, 2}, {az, 0, 1}};
 	velmor_matrix r;
-	if (ax != 0) {
-		const int32 i = angleIndex(ax);
-		velmor_matrix x;
-		x.m11 = cosinus[i];
-		x.m12 = sinus[i];
-		x.m21 = -sinus[i];
-		x.m22 = cosinus[i];
-		multiplyLeft(&x, &r);
-	}
-	if (ay != 0) {
-		const int32 i = angleIndex(ay);
-		velmor_matrix y;
-		y.m00 = cosinus[i];
-		y.m02 = sinus[i];
-		y.m20 = -sinus[i];
-		y.m22 = cosinus[i];
-		multiplyLeft(&y, &r);
-	}
-	if (az != 0) {
-		const int32 i = angleIndex(az);
-		velmor_matrix z;
-		z.m00 = cosinus[i];
-		z.m01 = sinus[i];
-		z.m10 = -sinus[i];
-		z.m11 = cosinus[i];
-		multiplyLeft(&z, &r);
+	for (const Factor& factor : factors) {
+		if (factor.degrees == 0)
+			continue;
+		velmor_matrix turn = planeRotation(factor.a, factor.b, factor.degrees);
+		velmor_matrix product;
+		product.crossproduct(&turn, &r);
+		r.init(&product);
 	}
 	init(&r);
 }
