@@ -292,16 +292,17 @@ void spanLoop(int32* colours, int32* depths, int32 count, SpanValues<N> running,
 	}
 }
 
-// The span's pixels, eight at a time where the mode and the processor allow,
-// the rest one by one.
+// The span's count pixels, eight at a time where the mode and the processor
+// allow, the rest one by one; the row holds room >= count pixels from the
+// span's first.
 template <bool Static, class Shader, size_t N>
-void fillSpan(int32* colours, int32* depths, int32 count, SpanValues<N> running, const SpanValues<N>& step,
-	const Shader& shader)
+void fillSpan(int32* colours, int32* depths, int32 count, int32 room, SpanValues<N> running,
+	const SpanValues<N>& step, const Shader& shader)
 {
 	int32 done = 0;
 	if constexpr (Shader::template vectorised<Static>) {
 		if (count >= vector::kShortestSpan && vector::enabled()) {
-			done = vector::spanLoop8<Static>(colours, depths, count, running.z, running.values.data(), step.z,
+			done = vector::spanLoop8<Static>(colours, depths, count, room, running.z, running.values.data(), step.z,
 				step.values.data(), shader);
 			running.advance(step, done);
 		}
@@ -344,10 +345,11 @@ void drawSpan(velmor& engine, const RowArrays& rows, int32 row, const Shader& sh
 	const size_t offset = size_t(row) * size_t(engine.width) + size_t(first);
 	int32* colours = engine.doubleBuffer + offset;
 	int32* depths = engine.zBuffer + offset;
+	const int32 room = engine.width - first;
 	if (engine.staticMode)
-		fillSpan<true>(colours, depths, end - first, running, step, shader);
+		fillSpan<true>(colours, depths, end - first, room, running, step, shader);
 	else
-		fillSpan<false>(colours, depths, end - first, running, step, shader);
+		fillSpan<false>(colours, depths, end - first, room, running, step, shader);
 }
 
 } // namespace raster

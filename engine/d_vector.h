@@ -38,8 +38,8 @@ inline void useVectorSpans(bool on)
 
 using Lanes = __m256i;
 
-// Shorter spans are drawn faster one pixel at a time.
-constexpr int32 kShortestSpan = 16;
+// Shorter spans are drawn as fast one pixel at a time.
+constexpr int32 kShortestSpan = 8;
 
 VELMOR_AVX2 Lanes laneIndices()
 {
@@ -114,9 +114,13 @@ VELMOR_AVX2 Lanes depthPasses(Lanes z, Lanes stored)
 
 // Draws the first pixels of a span, eight at a time, and returns how many
 // it drew: all count, or fewer when the shader's closed form stops holding.
+// The row holds room >= count pixels from the span's first: eight pixels
+// that fit in it are read and written whole, those of the span changed and
+// the others written back as they were; the row is the drawing thread's
+// alone. Past the row's end, lanes are loaded and stored under a mask.
 template <bool Static, class Shader>
-__attribute__((target("avx2"))) int32 spanLoop8(int32* colours, int32* depths, int32 count, int32 startZ,
-	const int32* startValues, int32 stepZ, const int32* steps, const Shader& shader)
+__attribute__((target("avx2"))) int32 spanLoop8(int32* colours, int32* depths, int32 count, int32 room,
+	int32 startZ, const int32* startValues, int32 stepZ, const int32* steps, const Shader& shader)
 {
 	constexpr size_t N = Shader::attributes.size();
 	Lanes z = firstValues(startZ, stepZ);
@@ -128,8 +132,8 @@ __attribute__((target("avx2"))) int32 spanLoop8(int32* colours, int32* depths, i
 		steps8[a] = _mm256_set1_epi32(int32(uint32(steps[a]) * 8u));
 	}
 	for (int32 i = 0; i < count; i += 8) {
-		const bool whole = count - i >= 8;
-		const Lanes inside = whole ? _mm256_set1_epi32(-1) : lanesBelow(count - i);
+		const bool whole = room - i >= 8;
+		const Lanes inside = lanesBelow(count - i);
 		auto* depthLanes = reinterpret_cast<Lanes*>(depths + i);
 		auto* colourLanes = reinterpret_cast<Lanes*>(colours + i);
 		const Lanes stored = whole ? _mm256_loadu_si256(depthLanes) : _mm256_maskload_epi32(depths + i, inside);
