@@ -101,7 +101,8 @@ int32 DemoWindow::thread_func(void* data)
 	const bigtime_t start = system_time();
 	while (acquire_sem(window->frameSem) == B_OK) {
 		bool drawn = false;
-		if (window->fullyVisible && (modifiers() & B_SCROLL_LOCK) == 0)
+		// A run that has drawn what the command line asked for only waits for its close.
+		if (window->fullyVisible && (modifiers() & B_SCROLL_LOCK) == 0 && !window->closeRequested)
 			drawn = window->redraw_demo(window->frameBits, window->rowBytes, window->pixelFormat);
 		release_sem(window->frameSem);
 		if (drawn)
@@ -116,6 +117,8 @@ int32 DemoWindow::thread_func(void* data)
 	const bigtime_t end = system_time();
 	printf("%f frames/sec\n", frames * 1000000.0 / double(std::max<bigtime_t>(end - start, 1)));
 	fflush(stdout);
+	if (demo_options().bench)
+		window->reportFrameTimes(frames);
 	window->exit_demo();
 	return 0;
 }
@@ -138,11 +141,24 @@ bool DemoWindow::redraw_demo(void* bits, int32 rowBytes, color_space format)
 	if (format != B_RGB32)
 		return false;
 	demo_scene::turn(renderer);
+	const bigtime_t started = system_time();
 	renderer->renderScene();
+	const bigtime_t rendered = system_time();
 	int32* frameBuffer = static_cast<int32*>(bits);
 	for (int32 r = 0; r < DISPLAY_Y; r++)
 		std::copy_n(renderer->doubleBuffer + r * DISPLAY_X, DISPLAY_X, frameBuffer + r * (rowBytes / 4));
+	frameTimes.render += rendered - started;
+	frameTimes.copy += system_time() - rendered;
 	return true;
+}
+
+// Where the drawn frames' time went, on standard error: --bench asks for it.
+void DemoWindow::reportFrameTimes(int32 drawnFrames) const
+{
+	const double frameCount = drawnFrames > 0 ? drawnFrames : 1;
+	fprintf(stderr, "velmor-demo: %d frames; per frame %.3f ms in renderScene, %.3f ms copying\n",
+		int(drawnFrames), double(frameTimes.render) / 1000.0 / frameCount,
+		double(frameTimes.copy) / 1000.0 / frameCount);
 }
 
 void DemoWindow::exit_demo()

@@ -34,6 +34,7 @@ public:
 private:
 	void updateFrameBuffer(const direct_buffer_info* info);
 	void closeWhenDone(int32 drawnFrames, bigtime_t start);
+	void reportFrameTimes(int32 drawnFrames) const;
 
 	// Only the holder of frameSem's one token touches the frame buffer or
 	// frameBits, rowBytes, pixelFormat and fullyVisible.
@@ -49,4 +50,9 @@ private:
 	// for a token that only the next start would give back.
 	std::atomic<bool> accessStopped{false};
 	bool closeRequested = false;
+	// Time spent in the drawn frames, render thread only.
+	struct {
+		bigtime_t render = 0;
+		bigtime_t copy = 0;
+	} frameTimes;
 };
