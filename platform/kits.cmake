@@ -3,3 +3,33 @@
 # writing); the rest of this file defines be (kernel, application, interface
 # and game kits with the SDL and headless screens).
 include(${CMAKE_CURRENT_LIST_DIR}/translation.cmake)
+
+find_package(Threads REQUIRED)
+find_package(SDL2 REQUIRED)
+
+set(be_dir ${CMAKE_CURRENT_LIST_DIR}/src)
+add_library(be STATIC
+  ${be_dir}/kernel/sem.cpp
+  ${be_dir}/kernel/thread.cpp
+  ${be_dir}/app/activity.cpp
+  ${be_dir}/app/Application.cpp
+  ${be_dir}/app/Looper.cpp
+  ${be_dir}/app/Message.cpp
+  ${be_dir}/app/running_app.cpp
+  ${be_dir}/interface/Alert.cpp
+  ${be_dir}/interface/modifiers.cpp
+  ${be_dir}/interface/View.cpp
+  ${be_dir}/interface/Window.cpp
+  ${be_dir}/interface/window_list.cpp
+  ${be_dir}/game/DirectConnection.cpp
+  ${be_dir}/game/DirectWindow.cpp
+  ${be_dir}/screen/HeadlessScreen.cpp
+  ${be_dir}/screen/region.cpp
+  ${be_dir}/screen/screen.cpp
+  ${be_dir}/screen/SdlOutput.cpp
+  ${be_dir}/screen/VirtualScreen.cpp)
+target_include_directories(be
+  PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_LIST_DIR}/include>
+  PRIVATE ${be_dir})
+target_link_libraries(be PUBLIC be_support be_storage Threads::Threads PRIVATE SDL2::SDL2)
+target_compile_features(be PUBLIC cxx_std_20)

@@ -1,0 +1,11 @@
+// Message codes the kits send and understand.
+#pragma once
+
+#include <SupportDefs.h>
+
+enum : uint32 {
+	B_ABOUT_REQUESTED = 0x5F414252,	// '_ABR'
+	B_KEY_DOWN = 0x5F4B5944,		// '_KYD'
+	B_MOUSE_DOWN = 0x5F4D444E,		// '_MDN'
+	B_QUIT_REQUESTED = 0x5F515251,	// '_QRQ'
+};

@@ -1,0 +1,29 @@
+// Which screen the windows go to and how large the SDL screen shows them.
+// Both are settled when the screen opens, with the first window (or the
+// first call that needs a screen); the calls below must come before.
+#pragma once
+
+#include <SupportDefs.h>
+
+enum class screen_choice {
+	// SDL when there is a display (DISPLAY, WAYLAND_DISPLAY or
+	// SDL_VIDEODRIVER set), the headless screen otherwise or when SDL cannot
+	// start.
+	automatic,
+	// SDL, or the headless screen when SDL cannot start.
+	sdl,
+	// The headless screen (HeadlessScreen.h).
+	headless,
+};
+
+// Overrides the environment variable VELMOR_SCREEN ("sdl", "headless").
+// B_NOT_ALLOWED once the screen is open.
+status_t set_screen_choice(screen_choice choice);
+
+// The SDL screen shows each window pixel as factor x factor pixels, 1 to 16.
+// Overrides VELMOR_SCALE; the default is 1. B_BAD_VALUE outside the range,
+// B_NOT_ALLOWED once the screen is open.
+status_t set_screen_scale(int32 factor);
+
+// Opens the screen if it is not open yet; true when it is the headless one.
+bool screen_is_headless();

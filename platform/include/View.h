@@ -1,0 +1,52 @@
+// A rectangle of a window that takes the user's keys and clicks.
+#pragma once
+
+#include <atomic>
+
+#include <GraphicsDefs.h>
+#include <Handler.h>
+#include <Point.h>
+#include <Rect.h>
+
+class BWindow;
+
+enum {
+	B_FOLLOW_NONE = 0,
+};
+
+enum {
+	B_WILL_DRAW = 0x20000000,
+};
+
+class BView : public BHandler {
+public:
+	// frame is in the window's coordinates. Views keep their place and size,
+	// whatever the resizing mode, and draw nothing, whatever the flags.
+	BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags);
+	~BView() override;
+
+	// A key pressed while this is the window's focus view; bytes ends in a
+	// null byte that numBytes does not count.
+	virtual void KeyDown(const char* bytes, int32 numBytes);
+	// A press of a mouse button over the view, in the view's coordinates.
+	virtual void MouseDown(BPoint where);
+
+	// The focus view gets the window's keys. A view outside a window cannot
+	// take the focus.
+	void MakeFocus(bool focus = true);
+	bool IsFocus() const;
+	BWindow* Window() const { return fWindow.load(); }
+
+	// The colour the screen would fill the view with; the screens never paint
+	// views, so what is written to a window's frame buffer stays.
+	void SetViewColor(rgb_color color) { fViewColor = color; }
+	rgb_color ViewColor() const { return fViewColor; }
+	BRect Frame() const { return fFrame; }
+
+private:
+	friend class BWindow;
+
+	BRect fFrame;
+	rgb_color fViewColor = {255, 255, 255, 255};
+	std::atomic<BWindow*> fWindow{nullptr};
+};

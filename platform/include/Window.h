@@ -1,0 +1,84 @@
+// A window on the screen, with a thread and message loop of its own.
+#pragma once
+
+#include <vector>
+
+#include <InterfaceDefs.h>
+#include <Looper.h>
+#include <Rect.h>
+#include <View.h>
+
+enum window_type {
+	B_TITLED_WINDOW = 1,
+};
+
+// Window flags. Windows are never resizable or zoomable here, so these only
+// say what the caller expects.
+enum {
+	B_NOT_RESIZABLE = 0x00000002,
+	B_NOT_ZOOMABLE = 0x00000040,
+};
+
+enum {
+	B_CURRENT_WORKSPACE = 0,
+};
+
+// A window is made with new. It is deleted on its own thread when it closes:
+// when QuitRequested() agrees to a close request (the close button,
+// B_QUIT_REQUESTED) or Quit() is called. Key presses go to the focus view,
+// clicks to the view under the pointer.
+class BWindow : public BLooper {
+public:
+	// frame is the content area, in screen coordinates.
+	BWindow(BRect frame, const char* title, window_type type, uint32 flags,
+		uint32 workspace = B_CURRENT_WORKSPACE);
+	~BWindow() override;
+
+	// Before the first Show() the window is deleted at once.
+	void Quit() override;
+	void DispatchMessage(BMessage* message, BHandler* target) override;
+
+	// The first Show() starts the window's thread.
+	void Show();
+	// Returns once the window is off the screen.
+	void Hide();
+	bool IsHidden() const;
+
+	// Moves the content's top-left corner, in screen coordinates. The left
+	// edge may be rounded down to the alignment asked for.
+	void MoveTo(float x, float y);
+	void MoveTo(BPoint where) { MoveTo(where.x, where.y); }
+	// The horizontal values place the content's left edge: with
+	// B_BYTE_ALIGNMENT at multiples of h bytes of a frame-buffer row (plus
+	// hOffset), with B_PIXEL_ALIGNMENT at multiples of h pixels; hOffset is
+	// below h. The other values are checked the same way and not applied:
+	// windows keep their size and top edge.
+	status_t SetWindowAlignment(window_alignment mode, int32 h, int32 hOffset = 0, int32 width = 0,
+		int32 widthOffset = 0, int32 v = 0, int32 vOffset = 0, int32 height = 0, int32 heightOffset = 0);
+	// The content area in its own coordinates: left and top are 0.
+	BRect Bounds() const;
+	// The content area in screen coordinates.
+	BRect Frame() const;
+
+	// The window owns its views and deletes them with itself.
+	void AddChild(BView* child, BView* before = nullptr);
+	BView* CurrentFocus();
+
+	// Returns once the screen has carried out the window's earlier requests
+	// and the frame-buffer notifications they brought were delivered.
+	void Sync();
+
+protected:
+	int32 ScreenId() const { return fScreenId; }
+
+private:
+	friend class BView;
+
+	void setFocus(BView* view, bool focus);
+	void dispatchKey(BMessage* message);
+	void dispatchMouse(BMessage* message);
+
+	int32 fScreenId;
+	std::vector<BView*> fViews;
+	BView* fFocus = nullptr;
+};

@@ -1,0 +1,7 @@
+// Codes of the kits' own messages.
+#pragma once
+
+#include <SupportDefs.h>
+
+// Ends a looper's loop without asking QuitRequested(): '_QIT'.
+inline constexpr uint32 kEndLoop = 0x5F514954;

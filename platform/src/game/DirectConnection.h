@@ -1,0 +1,46 @@
+// The thread that brings a direct window the frame-buffer states the screen
+// pushes, as START, MODIFY and STOP calls of its hook. States pushed while a
+// call runs are merged: the window hears of the latest.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "screen/DirectState.h"
+
+class BDirectWindow;
+
+class DirectConnection {
+public:
+	explicit DirectConnection(BDirectWindow* window);
+	~DirectConnection();
+	DirectConnection(const DirectConnection&) = delete;
+	DirectConnection& operator=(const DirectConnection&) = delete;
+
+	// Returns a ticket for WaitDelivered().
+	uint64 Push(const DirectState& state);
+	// Returns once the hook calls for the ticket's state have returned, or
+	// at once on the connection's own thread.
+	void WaitDelivered(uint64 ticket);
+	// No hook call starts after this; one in progress is waited for and the
+	// thread ends.
+	void Close();
+
+private:
+	void run();
+	void deliver(const DirectState& target);
+	void call(direct_buffer_state state, const DirectState& info);
+
+	BDirectWindow* fWindow;
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	DirectState fPending;
+	uint64 fPushed = 0;
+	uint64 fDelivered = 0;
+	bool fClosed = false;
+	// Only the connection's thread touches it.
+	DirectState fLast;
+	std::thread fThread;
+	const std::thread::id fThreadId;
+};

@@ -1,0 +1,160 @@
+#include <OS.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+struct Semaphore {
+	explicit Semaphore(int32 initialCount, const char* semName)
+		: count(initialCount), name(semName != nullptr ? semName : "")
+	{
+	}
+
+	std::mutex lock;
+	std::condition_variable changed;
+	int32 count;
+	bool deleted = false;
+	std::string name;
+};
+
+using SemaphorePtr = std::shared_ptr<Semaphore>;
+
+// Ids are never handed out twice, so a stale id cannot reach a newer
+// semaphore.
+class SemaphoreTable {
+public:
+	sem_id add(SemaphorePtr semaphore)
+	{
+		std::lock_guard guard(fLock);
+		if (fNextId == std::numeric_limits<sem_id>::max())
+			return B_NO_MORE_SEMS;
+		const sem_id id = fNextId++;
+		fSemaphores.emplace(id, std::move(semaphore));
+		return id;
+	}
+
+	SemaphorePtr find(sem_id id)
+	{
+		std::lock_guard guard(fLock);
+		auto found = fSemaphores.find(id);
+		return found != fSemaphores.end() ? found->second : nullptr;
+	}
+
+	SemaphorePtr remove(sem_id id)
+	{
+		std::lock_guard guard(fLock);
+		auto found = fSemaphores.find(id);
+		if (found == fSemaphores.end())
+			return nullptr;
+		SemaphorePtr semaphore = std::move(found->second);
+		fSemaphores.erase(found);
+		return semaphore;
+	}
+
+private:
+	std::mutex fLock;
+	std::unordered_map<sem_id, SemaphorePtr> fSemaphores;
+	sem_id fNextId = 1;
+};
+
+// Never destroyed: threads may still use semaphores while the process exits.
+SemaphoreTable& semaphores()
+{
+	static SemaphoreTable* table = new SemaphoreTable;
+	return *table;
+}
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point deadline_for(uint32 flags, bigtime_t timeout)
+{
+	constexpr bigtime_t kFarFuture = bigtime_t(1) << 52;
+	if ((flags & B_ABSOLUTE_TIMEOUT) != 0)
+		return Clock::time_point(std::chrono::microseconds(std::min(timeout, kFarFuture)));
+	return Clock::now() + std::chrono::microseconds(std::clamp<bigtime_t>(timeout, 0, kFarFuture));
+}
+
+} // namespace
+
+sem_id create_sem(int32 count, const char* name)
+{
+	if (count < 0)
+		return B_BAD_VALUE;
+	return semaphores().add(std::make_shared<Semaphore>(count, name));
+}
+
+status_t delete_sem(sem_id sem)
+{
+	SemaphorePtr semaphore = semaphores().remove(sem);
+	if (semaphore == nullptr)
+		return B_BAD_SEM_ID;
+	{
+		std::lock_guard guard(semaphore->lock);
+		semaphore->deleted = true;
+	}
+	semaphore->changed.notify_all();
+	return B_OK;
+}
+
+status_t acquire_sem(sem_id sem)
+{
+	return acquire_sem_etc(sem, 1, 0, 0);
+}
+
+status_t acquire_sem_etc(sem_id sem, int32 count, uint32 flags, bigtime_t timeout)
+{
+	if (count < 1)
+		return B_BAD_VALUE;
+	SemaphorePtr semaphore = semaphores().find(sem);
+	if (semaphore == nullptr)
+		return B_BAD_SEM_ID;
+	std::unique_lock guard(semaphore->lock);
+	auto ready = [&] { return semaphore->deleted || semaphore->count >= count; };
+	if ((flags & (B_RELATIVE_TIMEOUT | B_ABSOLUTE_TIMEOUT)) == 0)
+		semaphore->changed.wait(guard, ready);
+	else if (!semaphore->changed.wait_until(guard, deadline_for(flags, timeout), ready))
+		return B_TIMED_OUT;
+	if (semaphore->deleted)
+		return B_BAD_SEM_ID;
+	semaphore->count -= count;
+	return B_OK;
+}
+
+status_t release_sem(sem_id sem)
+{
+	SemaphorePtr semaphore = semaphores().find(sem);
+	if (semaphore == nullptr)
+		return B_BAD_SEM_ID;
+	{
+		std::lock_guard guard(semaphore->lock);
+		if (semaphore->deleted)
+			return B_BAD_SEM_ID;
+		if (semaphore->count == std::numeric_limits<int32>::max())
+			return B_BAD_VALUE;
+		semaphore->count++;
+	}
+	// Waiters may want several tokens, so each must look again.
+	semaphore->changed.notify_all();
+	return B_OK;
+}
+
+status_t get_sem_count(sem_id sem, int32* count)
+{
+	if (count == nullptr)
+		return B_BAD_VALUE;
+	SemaphorePtr semaphore = semaphores().find(sem);
+	if (semaphore == nullptr)
+		return B_BAD_SEM_ID;
+	std::lock_guard guard(semaphore->lock);
+	if (semaphore->deleted)
+		return B_BAD_SEM_ID;
+	*count = semaphore->count;
+	return B_OK;
+}

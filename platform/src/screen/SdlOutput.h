@@ -1,0 +1,29 @@
+// The SDL screen: each window is a real window that shows its part of the
+// virtual screen, scaled by a whole factor. The virtual screen has the size
+// of the first display divided by the factor, and a window's place on it is
+// its place on that display.
+//
+// SDL's video and events run on one thread of their own: it creates, moves
+// and shows the windows as their records change, presents every shown window
+// 60 times a second, and posts the user's input to the windows' loopers.
+//
+// What SDL tells, and so what the direct windows hear of: a window hidden,
+// shown, minimised, restored or exposed, and moved (including partly off the
+// display, which clips it). What it cannot tell: another program's window
+// covering part of ours, so a covered window is still taken as fully
+// visible. Focus changes are not occlusion and are ignored.
+#pragma once
+
+#include <SupportDefs.h>
+
+class VirtualScreen;
+
+namespace sdl_screen {
+
+// Starts SDL; null when its video cannot start.
+VirtualScreen* open(int32 scale);
+
+// For tests, which push SDL events for a window: its SDL id, 0 for none.
+uint32 window_id(const char* title);
+
+} // namespace sdl_screen

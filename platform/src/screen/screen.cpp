@@ -1,0 +1,127 @@
+#include "screen/screen.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+#include <ScreenSettings.h>
+
+#include "screen/SdlOutput.h"
+
+namespace {
+
+constexpr int32 kHeadlessWidth = 640;
+constexpr int32 kHeadlessHeight = 480;
+constexpr int32 kMaxScale = 16;
+
+struct Settings {
+	std::mutex lock;
+	std::optional<screen_choice> choice;
+	std::optional<int32> scale;
+	VirtualScreen* screen = nullptr;
+	bool headless = false;
+};
+
+Settings& settings()
+{
+	static Settings* instance = new Settings;
+	return *instance;
+}
+
+bool is_set(const char* variable)
+{
+	const char* value = getenv(variable);
+	return value != nullptr && value[0] != '\0';
+}
+
+screen_choice choice_from_environment()
+{
+	const char* value = getenv("VELMOR_SCREEN");
+	if (value != nullptr && strcmp(value, "headless") == 0)
+		return screen_choice::headless;
+	if (value != nullptr && strcmp(value, "sdl") == 0)
+		return screen_choice::sdl;
+	return screen_choice::automatic;
+}
+
+int32 scale_from_environment()
+{
+	const char* value = getenv("VELMOR_SCALE");
+	if (value == nullptr)
+		return 1;
+	char* end = nullptr;
+	const long scale = strtol(value, &end, 10);
+	return *end == '\0' && scale >= 1 && scale <= kMaxScale ? int32(scale) : 1;
+}
+
+bool wants_sdl(screen_choice choice)
+{
+	if (choice == screen_choice::automatic)
+		return is_set("SDL_VIDEODRIVER") || is_set("DISPLAY") || is_set("WAYLAND_DISPLAY");
+	return choice == screen_choice::sdl;
+}
+
+// With the settings locked.
+void open_screen(Settings& state)
+{
+	const screen_choice choice = state.choice.value_or(choice_from_environment());
+	if (wants_sdl(choice)) {
+		state.screen = sdl_screen::open(state.scale.value_or(scale_from_environment()));
+		if (state.screen != nullptr)
+			return;
+		fprintf(stderr, "The SDL screen could not start: windows go to the headless screen.\n");
+	}
+	state.screen = new VirtualScreen(kHeadlessWidth, kHeadlessHeight, B_RGB32);
+	state.headless = true;
+}
+
+Settings& opened_settings()
+{
+	Settings& state = settings();
+	std::lock_guard guard(state.lock);
+	if (state.screen == nullptr)
+		open_screen(state);
+	return state;
+}
+
+} // namespace
+
+VirtualScreen& the_screen()
+{
+	return *opened_settings().screen;
+}
+
+VirtualScreen* headless_screen()
+{
+	Settings& state = opened_settings();
+	return state.headless ? state.screen : nullptr;
+}
+
+bool screen_is_headless()
+{
+	return headless_screen() != nullptr;
+}
+
+status_t set_screen_choice(screen_choice choice)
+{
+	Settings& state = settings();
+	std::lock_guard guard(state.lock);
+	if (state.screen != nullptr)
+		return B_NOT_ALLOWED;
+	state.choice = choice;
+	return B_OK;
+}
+
+status_t set_screen_scale(int32 factor)
+{
+	if (factor < 1 || factor > kMaxScale)
+		return B_BAD_VALUE;
+	Settings& state = settings();
+	std::lock_guard guard(state.lock);
+	if (state.screen != nullptr)
+		return B_NOT_ALLOWED;
+	state.scale = factor;
+	return B_OK;
+}
