@@ -280,8 +280,8 @@ SpanValues<N> readSpanEnd(const RowArrays& rows, int32 row, int32* RowArrays::*d
 // The tight loop over count pixels, running holding the values of the first:
 // the depth test, then the shader's colour. The reference of the vector loop.
 template <bool Static, class Shader, size_t N>
-void spanLoop(int32* colours, int32* depths, int32 count, SpanValues<N> running, const SpanValues<N>& step,
-	const Shader& shader)
+__attribute__((always_inline)) inline void spanLoop(int32* colours, int32* depths, int32 count,
+	SpanValues<N> running, const SpanValues<N> step, const Shader shader)
 {
 	for (int32 i = 0; i < count; i++) {
 		if (velmor::inrange(running.z, velmor::kNearDepth, depths[i])) {
@@ -296,8 +296,8 @@ void spanLoop(int32* colours, int32* depths, int32 count, SpanValues<N> running,
 // allow, the rest one by one; the row holds room >= count pixels from the
 // span's first.
 template <bool Static, class Shader, size_t N>
-void fillSpan(int32* colours, int32* depths, int32 count, int32 room, SpanValues<N> running,
-	const SpanValues<N>& step, const Shader& shader)
+__attribute__((always_inline)) inline void fillSpan(int32* colours, int32* depths, int32 count, int32 room,
+	SpanValues<N> running, const SpanValues<N>& step, const Shader& shader)
 {
 	int32 done = 0;
 	if constexpr (Shader::template vectorised<Static>) {
@@ -311,9 +311,10 @@ void fillSpan(int32* colours, int32* depths, int32 count, int32 room, SpanValues
 }
 
 // Fills the columns L <= x < R of a row set up last, L and R being the
-// smaller and the larger of its two sides, clipped to the image.
+// smaller and the larger of its two sides, clipped to the image. Inlined,
+// so that only the row arrays it reads are looked up.
 template <class Shader, size_t N = attributeCount<Shader>>
-void drawSpan(velmor& engine, const RowArrays& rows, int32 row, const Shader& shader)
+__attribute__((always_inline)) inline void drawSpan(velmor& engine, const RowArrays& rows, int32 row, const Shader& shader)
 {
 	if (!velmor::inrange(row, 0, engine.height))
 		return;

@@ -39,7 +39,7 @@ inline void useVectorSpans(bool on)
 using Lanes = __m256i;
 
 // Shorter spans are drawn as fast one pixel at a time.
-constexpr int32 kShortestSpan = 8;
+constexpr int32 kShortestSpan = 16;
 
 VELMOR_AVX2 Lanes laneIndices()
 {
@@ -120,7 +120,7 @@ VELMOR_AVX2 Lanes depthPasses(Lanes z, Lanes stored)
 // alone. Past the row's end, lanes are loaded and stored under a mask.
 template <bool Static, class Shader>
 __attribute__((target("avx2"))) int32 spanLoop8(int32* colours, int32* depths, int32 count, int32 room,
-	int32 startZ, const int32* startValues, int32 stepZ, const int32* steps, const Shader& shader)
+	int32 startZ, const int32* startValues, int32 stepZ, const int32* steps, const Shader shader)
 {
 	constexpr size_t N = Shader::attributes.size();
 	Lanes z = firstValues(startZ, stepZ);
