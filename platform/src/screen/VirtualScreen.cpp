@@ -31,7 +31,8 @@ struct VirtualScreen::Window {
 
 namespace {
 
-constexpr int32 kMaxWindowSize = 1 << 16;
+// Keeps a window's pixels (and a copy of them) within a few hundred megabytes.
+constexpr int32 kMaxWindowSize = 1 << 13;
 
 int64 floor_div(int64 value, int64 divisor)
 {
