@@ -85,12 +85,16 @@ void DemoWindow::updateFrameBuffer(const direct_buffer_info* info)
 {
 	const clipping_rect& window = info->window_bounds;
 	const clipping_rect& clip = info->clip_bounds;
-	const uint32 leftBytes = uint32(window.left) * info->bits_per_pixel / 8;
-	frameBits = static_cast<uint8*>(info->bits) + int64(window.top) * info->bytes_per_row + leftBytes;
 	rowBytes = info->bytes_per_row;
 	pixelFormat = info->pixel_format;
 	fullyVisible = info->clip_list_count == 1 && clip.left == window.left && clip.top == window.top
 		&& clip.right == window.right && clip.bottom == window.bottom;
+	// A window partly off the screen has no address inside the buffer; it is
+	// not drawn, and forming the address would already leave the buffer.
+	const uint32 leftBytes = uint32(window.left) * info->bits_per_pixel / 8;
+	frameBits = fullyVisible
+		? static_cast<uint8*>(info->bits) + int64(window.top) * info->bytes_per_row + leftBytes
+		: nullptr;
 }
 
 int32 DemoWindow::thread_func(void* data)

@@ -264,9 +264,11 @@ void SdlOutput::Sync()
 	}, false);
 }
 
+// On the caller's thread: the box is modal for its caller only, while the
+// SDL thread goes on showing frames and taking the other windows' events.
 int32 SdlOutput::ShowAlert(const AlertText& alert)
 {
-	return runOnThread<int32>([this, alert] { return showMessageBox(alert); }, -1);
+	return showMessageBox(alert);
 }
 
 uint32 SdlOutput::windowId(const char* title)
