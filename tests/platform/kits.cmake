@@ -12,7 +12,7 @@ target_include_directories(sdl_screen_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../
 target_link_libraries(sdl_screen_test PRIVATE SDL2::SDL2)
 
 foreach(test ${kits_tests})
-  gtest_discover_tests(${test} PROPERTIES ENVIRONMENT "VELMOR_SCREEN=headless" TIMEOUT 60)
+  gtest_discover_tests(${test} PROPERTIES ENVIRONMENT "VELMOR_SCREEN=headless" LABELS threads TIMEOUT 60)
 endforeach()
 gtest_discover_tests(sdl_screen_test
-  PROPERTIES ENVIRONMENT "VELMOR_SCREEN=sdl;SDL_VIDEODRIVER=offscreen" TIMEOUT 60)
+  PROPERTIES ENVIRONMENT "VELMOR_SCREEN=sdl;SDL_VIDEODRIVER=offscreen" LABELS threads TIMEOUT 60)
