@@ -46,7 +46,7 @@ template <class Shader, ScanlineRoutine Scanline>
 void drawSolid(velmor& engine, const Band* band, int32 object, const velmor_triangle* triangle)
 {
 	const int32 colour = engine.objects[object]->color;
-	drawShadedTriangle(engine, band, object, triangle, Shader{{engine}, colour}, Scanline, colour);
+	drawShadedTriangle(engine, band, object, triangle, Shader({engine}, colour), Scanline, colour);
 }
 
 // Modes 6 to 8: the scanline routine takes the object's texture. An object
@@ -112,7 +112,7 @@ void velmor::drawGouraud(int32 object, velmor_triangle* triangle)
 
 void velmor::drawGouraudLine(int32 row, int32 colour)
 {
-	drawSpan(*this, engineRows(*this), row, GouraudShader{{*this}, colour});
+	drawSpan(*this, engineRows(*this), row, GouraudShader({*this}, colour));
 }
 
 void velmor::drawPhong(int32 object, velmor_triangle* triangle)
@@ -122,7 +122,7 @@ void velmor::drawPhong(int32 object, velmor_triangle* triangle)
 
 void velmor::drawPhongLine(int32 row, int32 colour)
 {
-	drawSpan(*this, engineRows(*this), row, PhongShader{{*this}, colour});
+	drawSpan(*this, engineRows(*this), row, PhongShader({*this}, colour));
 }
 
 void velmor::drawEnvmapped(int32 object, velmor_triangle* triangle)
@@ -132,7 +132,7 @@ void velmor::drawEnvmapped(int32 object, velmor_triangle* triangle)
 
 void velmor::drawEnvmappedLine(int32 row, int32 colour)
 {
-	drawSpan(*this, engineRows(*this), row, EnvmappedShader{{*this}, colour});
+	drawSpan(*this, engineRows(*this), row, EnvmappedShader({*this}, colour));
 }
 
 void velmor::drawGouraudTexture(int32 object, velmor_triangle* triangle)

@@ -136,7 +136,8 @@ struct PixelNormal {
 	}
 };
 
-// Modes 3 to 5: the object's colour, shaded.
+// Modes 3 to 5: the object's colour, shaded; through the colour's ramp
+// when the frame has one (velmor::colourRamp).
 template <class Lighting>
 struct Solid {
 	static constexpr auto attributes = Lighting::attributes;
@@ -144,20 +145,29 @@ struct Solid {
 	static constexpr bool vectorised = Lighting::template vectorised<Static>;
 	Lighting lighting;
 	int32 colour;
+	const int32* ramp;
+
+	Solid(Lighting lighting, int32 colour)
+		: lighting(lighting), colour(colour), ramp(lighting.engine.colourRamp(colour))
+	{
+	}
 
 	auto nodeValues(NodeList nodes) const { return lighting.nodeValues(nodes); }
 	template <bool Static, size_t N>
 	int32 colourAt(Values<N>& values) const
 	{
-		return lookup::shade(lighting.engine, colour, lighting.template intensity<Static>(values.data()));
+		const int32 intensity = lighting.template intensity<Static>(values.data());
+		return ramp != nullptr ? ramp[intensity] : lookup::shade(lighting.engine, colour, intensity);
 	}
 
 	VELMOR_AVX2 bool vectorHolds(const Lanes*, Lanes) const { return true; }
 	template <bool Static>
 	VELMOR_AVX2 Lanes colourAt8(const Lanes* values, Lanes drawn) const
 	{
-		return vector::shade8(lighting.engine, _mm256_set1_epi32(colour),
-			lighting.template intensity8<Static>(values, drawn), drawn);
+		const Lanes intensities = lighting.template intensity8<Static>(values, drawn);
+		if (ramp != nullptr)
+			return vector::gather(ramp, intensities, drawn);
+		return vector::shade8(lighting.engine, _mm256_set1_epi32(colour), intensities, drawn);
 	}
 };
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "fixed.h"
+#include "l_lookup.h"
 #include "r_bands.h"
 
 void velmor::renderScene()
@@ -69,6 +70,7 @@ void velmor::paintObjects()
 		paintInBands(false);
 		return;
 	}
+	buildColourRamps();
 	forEachFrontFace([this](int32 i, velmor_triangle* triangle, int32 mode) {
 		switch (mode) {
 			case 1: drawWireframe(i, triangle); break;
@@ -82,6 +84,7 @@ void velmor::paintObjects()
 			default: break;
 		}
 	});
+	rampCount = 0;
 }
 
 // The triangles are listed on this thread, each with the mode read once;
@@ -91,7 +94,32 @@ void velmor::paintInBands(bool clearing)
 	bands->startList();
 	forEachFrontFace(
 		[this](int32 i, velmor_triangle* triangle, int32 mode) { bands->add(i, triangle, mode); });
+	buildColourRamps();
 	bands->draw(clearing);
+	rampCount = 0;
+}
+
+// A pixel of one colour then reads one ramp entry instead of three
+// ColorMap entries; ColorMap does not change while a frame is painted.
+void velmor::buildColourRamps()
+{
+	rampCount = 0;
+	for (int32 i = 1; i <= objectCount && rampCount < kRampCount; i++) {
+		const int32 colour = objects[i]->color;
+		if (colourRamp(colour) != nullptr)
+			continue;
+		for (int32 k = 0; k < 256; k++)
+			ramps[rampCount][k] = lookup::shade(*this, colour, k);
+		rampColours[rampCount++] = colour;
+	}
+}
+
+const int32* velmor::colourRamp(int32 colour) const
+{
+	for (int32 r = 0; r < rampCount; r++)
+		if (rampColours[r] == colour)
+			return ramps[r];
+	return nullptr;
 }
 
 void velmor::setRenderThreads(int32 count)

@@ -261,6 +261,9 @@ public:
 	// end and sleep between frames.
 	void setRenderThreads(int32 count);
 	int32 renderThreads() const;
+	// While paintObjects draws: colour shaded at each intensity 0 ... 255,
+	// as getColor gives it, for the colours of the objects; else null.
+	const int32* colourRamp(int32 colour) const;
 
 	// Shading tables.
 	void init_TrigTables();
@@ -301,6 +304,14 @@ private:
 		void operator()(raster::RenderBands* bands) const;
 	};
 	std::unique_ptr<raster::RenderBands, BandsDeleter> bands;
+	// The ramps of colourRamp, one for each of the first kRampCount
+	// distinct object colours; rampCount is 0 outside paintObjects.
+	static constexpr int32 kRampCount = 8;
+	int32 rampColours[kRampCount] = {};
+	int32 rampCount = 0;
+	int32 ramps[kRampCount][256] = {};
+
+	void buildColourRamps();
 
 	void releaseBuffers();
 	// Transforms, projects and culls every object; calls draw(object,
