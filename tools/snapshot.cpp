@@ -3,6 +3,7 @@
 // rasterizer without a window.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <ImageWriter.h>
@@ -22,20 +23,21 @@ const char* const kModeNames[] = {
 
 bool writeMode(const std::string& assets, const std::string& out, int32 mode, int32 frames)
 {
-	velmor renderer(kSize, kSize);
-	demo_scene::use_environment(&renderer, load_bitmap((assets + "/env.png").c_str()));
-	demo_scene::use_texture(&renderer, load_bitmap((assets + "/map.jpg").c_str()));
-	demo_scene::use_background(&renderer, load_bitmap((assets + "/back.png").c_str()));
-	demo_scene::add_objects(&renderer);
-	demo_scene::add_lights(&renderer);
-	demo_scene::apply_settings(&renderer);
-	renderer.objects[2]->mode = mode;
+	// The engine holds its lookup tables: too large for a stack frame.
+	const auto renderer = std::make_unique<velmor>(kSize, kSize);
+	demo_scene::use_environment(renderer.get(), load_bitmap((assets + "/env.png").c_str()));
+	demo_scene::use_texture(renderer.get(), load_bitmap((assets + "/map.jpg").c_str()));
+	demo_scene::use_background(renderer.get(), load_bitmap((assets + "/back.png").c_str()));
+	demo_scene::add_objects(renderer.get());
+	demo_scene::add_lights(renderer.get());
+	demo_scene::apply_settings(renderer.get());
+	renderer->objects[2]->mode = mode;
 	for (int32 f = 0; f < frames; f++) {
-		demo_scene::turn(&renderer);
-		renderer.renderScene();
+		demo_scene::turn(renderer.get());
+		renderer->renderScene();
 	}
 	const std::string path = out + "/mode" + std::to_string(mode) + "-" + kModeNames[mode - 1] + ".png";
-	const auto* pixels = reinterpret_cast<const uint32*>(renderer.doubleBuffer);
+	const auto* pixels = reinterpret_cast<const uint32*>(renderer->doubleBuffer);
 	if (write_png(path.c_str(), pixels, kSize, kSize, kSize * 4) != B_OK) {
 		fprintf(stderr, "velmor-snapshot: could not write %s\n", path.c_str());
 		return false;

@@ -2,6 +2,7 @@
 // reproduces the golden frames: the demo's scene code is the scene they show.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "DemoScene.h"
@@ -14,19 +15,20 @@ TEST(DemoSceneGolden, ThreeFramesMatchToTheBit)
 {
 	if (!golden::available())
 		GTEST_SKIP() << "no golden frames at " << golden::kDir;
-	velmor renderer(200, 200);
-	demo_scene::use_environment(&renderer, golden::loadBitmap("env.raw").release());
-	demo_scene::use_texture(&renderer, golden::loadBitmap("map.raw").release());
-	demo_scene::use_background(&renderer, golden::loadBitmap("back.raw").release());
-	demo_scene::add_objects(&renderer);
-	demo_scene::add_lights(&renderer);
-	demo_scene::apply_settings(&renderer);
+	// The engine holds its lookup tables: too large for a stack frame.
+	const auto renderer = std::make_unique<velmor>(200, 200);
+	demo_scene::use_environment(renderer.get(), golden::loadBitmap("env.raw").release());
+	demo_scene::use_texture(renderer.get(), golden::loadBitmap("map.raw").release());
+	demo_scene::use_background(renderer.get(), golden::loadBitmap("back.raw").release());
+	demo_scene::add_objects(renderer.get());
+	demo_scene::add_lights(renderer.get());
+	demo_scene::apply_settings(renderer.get());
 	for (int frame = 1; frame <= 3; frame++) {
-		demo_scene::turn(&renderer);
-		renderer.renderScene();
+		demo_scene::turn(renderer.get());
+		renderer->renderScene();
 		const std::string number = "00" + std::to_string(frame);
-		golden::compare("frame_" + number + ".raw", renderer.doubleBuffer, 200, 200, "doubleBuffer");
-		golden::compare("depth_" + number + ".raw", renderer.zBuffer, 200, 200, "zBuffer");
+		golden::compare("frame_" + number + ".raw", renderer->doubleBuffer, 200, 200, "doubleBuffer");
+		golden::compare("depth_" + number + ".raw", renderer->zBuffer, 200, 200, "zBuffer");
 	}
 }
 

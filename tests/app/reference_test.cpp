@@ -27,17 +27,18 @@ class ReferenceFrame : public testing::TestWithParam<ModeCase> {};
 
 TEST_P(ReferenceFrame, MatchesThePicture)
 {
-	velmor renderer(200, 200);
-	demo_scene::use_environment(&renderer, load_bitmap((kAssets + "/env.png").c_str()));
-	demo_scene::use_texture(&renderer, load_bitmap((kAssets + "/map.jpg").c_str()));
-	demo_scene::use_background(&renderer, load_bitmap((kAssets + "/back.png").c_str()));
-	ASSERT_EQ(renderer.textureCount, 1);
-	demo_scene::add_objects(&renderer);
-	demo_scene::add_lights(&renderer);
-	demo_scene::apply_settings(&renderer);
-	renderer.objects[2]->mode = GetParam().mode;
-	demo_scene::turn(&renderer);
-	renderer.renderScene();
+	// The engine holds its lookup tables: too large for a stack frame.
+	const auto renderer = std::make_unique<velmor>(200, 200);
+	demo_scene::use_environment(renderer.get(), load_bitmap((kAssets + "/env.png").c_str()));
+	demo_scene::use_texture(renderer.get(), load_bitmap((kAssets + "/map.jpg").c_str()));
+	demo_scene::use_background(renderer.get(), load_bitmap((kAssets + "/back.png").c_str()));
+	ASSERT_EQ(renderer->textureCount, 1);
+	demo_scene::add_objects(renderer.get());
+	demo_scene::add_lights(renderer.get());
+	demo_scene::apply_settings(renderer.get());
+	renderer->objects[2]->mode = GetParam().mode;
+	demo_scene::turn(renderer.get());
+	renderer->renderScene();
 
 	const std::unique_ptr<BBitmap> reference(load_bitmap((kReference + "/" + GetParam().picture).c_str()));
 	ASSERT_NE(reference, nullptr);
@@ -46,7 +47,7 @@ TEST_P(ReferenceFrame, MatchesThePicture)
 	int32 differences = 0;
 	for (int32 i = 0; i < 200 * 200; i++) {
 		// The pictures keep the three colour channels; the fourth byte is not shown.
-		const uint32 ours = uint32(renderer.doubleBuffer[i]) & 0xFFFFFF;
+		const uint32 ours = uint32(renderer->doubleBuffer[i]) & 0xFFFFFF;
 		const uint32 theirs = expected[i] & 0xFFFFFF;
 		if (ours != theirs && differences++ == 0)
 			ADD_FAILURE() << "first difference at (" << i % 200 << ", " << i / 200 << "): " << std::hex
