@@ -78,7 +78,8 @@ VELMOR_AVX2 Lanes channel(Lanes colours)
 	return _mm256_and_si256(_mm256_srli_epi32(colours, Shift), _mm256_set1_epi32(255));
 }
 
-// c rem divisor for lanes c in 0 ... 32767. The float quotient is off by less
+// c rem divisor for lanes c in 0 ... 32767, inverse being 1 / divisor in
+// float, without an integer division: the float quotient is off by less
 // than 1 / divisor, so truncated it is the quotient or one below.
 VELMOR_AVX2 Lanes remainder(Lanes c, int32 divisor, float inverse)
 {

@@ -115,4 +115,32 @@ TEST(VectorSpans, EqualTheScalarLoopOnTheDemoScene)
 		}
 }
 
+// Texture sizes from 1 on, with every texel coordinate a non-negative u or v
+// can give, 0 ... 32767.
+const uint32 kTextureSides[] = {1, 2, 3, 5, 7, 13, 61, 97, 127, 128, 129, 255, 256, 1000, 4095, 4096, 32767, 32768,
+	32769, 65535, 65536, 100003, 16777217, 2147483647};
+
+__attribute__((target("avx2"))) void vectorRemainders(const int32* c, int32 side, float inverse, int32* r)
+{
+	const __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
+	_mm256_storeu_si256(reinterpret_cast<__m256i*>(r), raster::vector::remainder(lanes, side, inverse));
+}
+
+TEST(VectorSpans, TexelRemainderIsTheIntegerRemainder)
+{
+	if (!__builtin_cpu_supports("avx2"))
+		GTEST_SKIP() << "no AVX2";
+	for (uint32 side : kTextureSides) {
+		const float inverse = 1.0f / float(side);
+		for (int32 first = 0; first < 32768; first += 8) {
+			int32 c[8], r[8];
+			for (int32 lane = 0; lane < 8; lane++)
+				c[lane] = first + lane;
+			vectorRemainders(c, int32(side), inverse, r);
+			for (int32 lane = 0; lane < 8; lane++)
+				ASSERT_EQ(uint32(r[lane]), uint32(c[lane]) % side) << c[lane] << " rem " << side;
+		}
+	}
+}
+
 } // namespace
