@@ -1,0 +1,80 @@
+// Image files into the demo: the bytes are a file that the demo's image
+// loader decodes through the translation kit, and a decoded bitmap goes to
+// every renderer operation that takes one before the demo scene is drawn
+// with it in the textured modes.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "DemoScene.h"
+#include "ImageLoader.h"
+#include "fuzz_bitmaps.h"
+
+namespace {
+
+constexpr int32 kWidth = 64;
+constexpr int32 kHeight = 48;
+
+// The one file of this process that the loader reads, removed at exit.
+std::string image_path;
+
+void remove_image() { std::remove(image_path.c_str()); }
+
+const char* make_image_path()
+{
+	const char* folder = std::getenv("TMPDIR");
+	std::string pattern = std::string(folder != nullptr ? folder : "/tmp") + "/velmor-fuzz-image-XXXXXX";
+	const int descriptor = mkstemp(pattern.data());
+	if (descriptor < 0) {
+		std::perror("fuzz_image: mkstemp");
+		std::abort();
+	}
+	close(descriptor);
+	image_path = pattern;
+	std::atexit(remove_image);
+	return image_path.c_str();
+}
+
+void write_image(const char* path, const uint8* data, size_t size)
+{
+	std::FILE* file = std::fopen(path, "wb");
+	if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
+		std::perror("fuzz_image: writing the image");
+		std::abort();
+	}
+}
+
+// Both objects in each textured mode, object 2 on the texture that came
+// through the demo scene's loader path.
+void draw_textured(velmor& renderer)
+{
+	demo_scene::add_objects(&renderer);
+	demo_scene::add_lights(&renderer);
+	demo_scene::apply_settings(&renderer);
+	renderer.objects[2]->texture = renderer.textureCount;
+	for (int32 mode = 6; mode <= 8; mode++) {
+		renderer.objects[1]->mode = mode;
+		renderer.objects[2]->mode = mode;
+		demo_scene::turn(&renderer);
+		renderer.renderScene();
+	}
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8* data, size_t size)
+{
+	static const char* path = make_image_path();
+	write_image(path, data, size);
+	std::unique_ptr<BBitmap> bitmap(load_bitmap(path));
+	if (bitmap == nullptr)
+		return 0;
+	auto renderer = std::make_unique<velmor>(kWidth, kHeight);
+	for (int use = 0; use < fuzz::kBitmapUses; use++)
+		fuzz::give_bitmap(*renderer, *bitmap, fuzz::BitmapUse(use));
+	draw_textured(*renderer);
+	return 0;
+}
