@@ -279,6 +279,7 @@ SpanValues<N> readSpanEnd(const RowArrays& rows, int32 row, int32* RowArrays::*d
 
 // The tight loop over count pixels, running holding the values of the first:
 // the depth test, then the shader's colour. The reference of the vector loop.
+// The steps and the shader are copies, which the buffer stores cannot alias.
 template <bool Static, class Shader, size_t N>
 __attribute__((always_inline)) inline void spanLoop(int32* colours, int32* depths, int32 count,
 	SpanValues<N> running, const SpanValues<N> step, const Shader shader)

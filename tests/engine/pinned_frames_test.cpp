@@ -50,6 +50,13 @@ TEST_P(PinnedFrames, MatchTheirHash)
 	EXPECT_EQ(hash, pinned.expected) << "0x" << std::hex << hash;
 }
 
+TEST_P(PinnedFrames, MatchTheirHashInRenderBands)
+{
+	const PinnedRun& pinned = GetParam();
+	const uint64 hash = hashDemoRun(pinned.run, [](velmor& engine) { engine.setRenderThreads(4); });
+	EXPECT_EQ(hash, pinned.expected) << "0x" << std::hex << hash;
+}
+
 std::string runName(const testing::TestParamInfo<PinnedRun>& info)
 {
 	const DemoRun& run = info.param.run;
