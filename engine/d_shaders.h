@@ -187,6 +187,17 @@ inline uint32 magnitude(int32 v)
 	return v < 0 ? 0u - uint32(v) : uint32(v);
 }
 
+inline bool isPowerOfTwo(uint32 v)
+{
+	return (v & (v - 1)) == 0;
+}
+
+// c rem divisor; a power of two needs no division.
+inline uint32 wrapTexel(uint32 c, uint32 divisor)
+{
+	return isPowerOfTwo(divisor) ? c & (divisor - 1) : c % divisor;
+}
+
 // Modes 6 to 8: a texel, shaded. The texel column u and row v ride in 16.16
 // after the lighting's attributes.
 template <class Lighting>
@@ -242,7 +253,7 @@ struct Textured {
 		const uint32 row = magnitude(v);
 		u = int32(column);
 		v = int32(row);
-		return pixels[(column >> 16) % width + size_t((row >> 16) % height) * width];
+		return pixels[wrapTexel(column >> 16, width) + size_t(wrapTexel(row >> 16, height)) * width];
 	}
 
 	// While the drawn pixels' u and v are not negative, taking their
@@ -255,11 +266,17 @@ struct Textured {
 	template <bool Static>
 	VELMOR_AVX2 Lanes colourAt8(const Lanes* values, Lanes drawn) const
 	{
-		const Lanes column = vector::remainder(_mm256_srli_epi32(values[kU], 16), int32(width), inverseWidth);
-		const Lanes row = vector::remainder(_mm256_srli_epi32(values[kV], 16), int32(height), inverseHeight);
+		const Lanes column = wrapTexels(_mm256_srli_epi32(values[kU], 16), width, inverseWidth);
+		const Lanes row = wrapTexels(_mm256_srli_epi32(values[kV], 16), height, inverseHeight);
 		const Lanes texelIndex = _mm256_add_epi32(column, _mm256_mullo_epi32(row, _mm256_set1_epi32(int32(width))));
 		const Lanes texels = vector::gather(pixels, texelIndex, drawn);
 		return vector::shade8(lighting.engine, texels, lighting.template intensity8<Static>(values, drawn), drawn);
+	}
+	static VELMOR_AVX2 Lanes wrapTexels(Lanes c, uint32 divisor, float inverse)
+	{
+		if (isPowerOfTwo(divisor))
+			return _mm256_and_si256(c, _mm256_set1_epi32(int32(divisor - 1)));
+		return vector::remainder(c, int32(divisor), inverse);
 	}
 };
 
