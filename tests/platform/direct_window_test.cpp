@@ -504,6 +504,9 @@ private:
 
 TEST_F(DirectWindowTest, TheDemosProtocolHoldsThroughEverything)
 {
+	// The demo's one window alone: the fixture's window would draw into the
+	// same screen from its own hook.
+	close();
 	auto tokens = std::make_shared<Recorder>();
 	auto* token = new TokenWindow(tokens);
 	auto waitForFrames = [&] {

@@ -1,5 +1,7 @@
 #include "DirectConnection.h"
 
+#include <chrono>
+
 #include <DirectWindow.h>
 
 #include "app/activity.h"
@@ -15,12 +17,13 @@ DirectConnection::~DirectConnection()
 	Close();
 }
 
-uint64 DirectConnection::Push(const DirectState& state)
+uint64 DirectConnection::Push(const DirectState& state, std::vector<Prerequisite> after)
 {
 	std::lock_guard guard(fLock);
 	if (fClosed)
 		return fPushed;
 	fPending = state;
+	fAfter = std::move(after);
 	activity_add();
 	fChanged.notify_all();
 	return ++fPushed;
@@ -32,6 +35,27 @@ void DirectConnection::WaitDelivered(uint64 ticket)
 		return;
 	std::unique_lock guard(fLock);
 	fChanged.wait(guard, [&] { return fDelivered >= ticket; });
+}
+
+bool DirectConnection::delivered(uint64 ticket)
+{
+	std::lock_guard guard(fLock);
+	return fDelivered >= ticket;
+}
+
+bool DirectConnection::waitForPrerequisites(const std::vector<Prerequisite>& after, uint64 ticket)
+{
+	for (const Prerequisite& prerequisite : after) {
+		while (!prerequisite.connection->delivered(prerequisite.ticket)) {
+			{
+				std::lock_guard guard(fLock);
+				if (fClosed || fPushed != ticket)
+					return false;
+			}
+			std::this_thread::sleep_for(std::chrono::microseconds(100));
+		}
+	}
+	return true;
 }
 
 void DirectConnection::Close()
@@ -58,7 +82,12 @@ void DirectConnection::run()
 			return;
 		const uint64 ticket = fPushed;
 		const DirectState target = fPending;
+		const std::vector<Prerequisite> after = fAfter;
 		guard.unlock();
+		if (!waitForPrerequisites(after, ticket)) {
+			guard.lock();
+			continue;
+		}
 		deliver(target);
 		guard.lock();
 		if (fClosed)

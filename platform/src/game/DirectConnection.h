@@ -4,8 +4,10 @@
 #pragma once
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "screen/DirectState.h"
 
@@ -18,8 +20,16 @@ public:
 	DirectConnection(const DirectConnection&) = delete;
 	DirectConnection& operator=(const DirectConnection&) = delete;
 
-	// Returns a ticket for WaitDelivered().
-	uint64 Push(const DirectState& state);
+	// Another connection's state that must have been delivered first.
+	struct Prerequisite {
+		std::shared_ptr<DirectConnection> connection;
+		uint64 ticket;
+	};
+
+	// Returns a ticket for WaitDelivered(). The state is delivered once
+	// every prerequisite has been: a window is told it may draw only after
+	// the windows that drew where it now lies have been told to stop.
+	uint64 Push(const DirectState& state, std::vector<Prerequisite> after = {});
 	// Returns once the hook calls for the ticket's state have returned, or
 	// at once on the connection's own thread.
 	void WaitDelivered(uint64 ticket);
@@ -28,6 +38,9 @@ public:
 	void Close();
 
 private:
+	bool delivered(uint64 ticket);
+	// False when a newer state was pushed while waiting.
+	bool waitForPrerequisites(const std::vector<Prerequisite>& after, uint64 ticket);
 	void run();
 	void deliver(const DirectState& target);
 	void call(direct_buffer_state state, const DirectState& info);
@@ -36,6 +49,7 @@ private:
 	std::mutex fLock;
 	std::condition_variable fChanged;
 	DirectState fPending;
+	std::vector<Prerequisite> fAfter;
 	uint64 fPushed = 0;
 	uint64 fDelivered = 0;
 	bool fClosed = false;

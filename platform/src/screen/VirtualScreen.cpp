@@ -85,6 +85,12 @@ __attribute__((no_sanitize("thread"))) void scan_out_row(const std::byte* src, c
 	}
 }
 
+// A window that may draw: connected, one piece, all of it on the screen.
+bool fully_visible(const DirectState& state)
+{
+	return state.connected && state.clipCount == 1 && state.clipBounds == state.windowBounds;
+}
+
 // Reads while no application has direct access.
 void copy_row(const std::byte* src, color_space format, uint32* dst, int32 count)
 {
@@ -509,7 +515,12 @@ Deliveries VirtualScreen::changed(int32 id)
 
 Deliveries VirtualScreen::refreshAll()
 {
+	// Windows that may draw from now on hear of it only after every other
+	// window has been told what it lost, in this change or an earlier one
+	// still on its way: two windows never draw the same pixels. Losses wait
+	// for nothing, so the waits cannot form a cycle.
 	Deliveries deliveries;
+	std::vector<Window*> gains;
 	for (auto& [id, window] : fWindows) {
 		if (window->direct == nullptr)
 			continue;
@@ -517,7 +528,19 @@ Deliveries VirtualScreen::refreshAll()
 		if (state == window->pushed)
 			continue;
 		window->pushed = state;
+		if (fully_visible(state)) {
+			gains.push_back(window.get());
+			continue;
+		}
 		window->ticket = window->direct->Push(state);
+		deliveries.add(window->direct, window->ticket);
+	}
+	std::vector<DirectConnection::Prerequisite> losses;
+	for (auto& [id, window] : fWindows)
+		if (window->direct != nullptr && !fully_visible(window->pushed))
+			losses.push_back({window->direct, window->ticket});
+	for (Window* window : gains) {
+		window->ticket = window->direct->Push(window->pushed, losses);
 		deliveries.add(window->direct, window->ticket);
 	}
 	fChanged.notify_all();
