@@ -181,14 +181,16 @@ void storeRow(const RowArrays& rows, int32 row, const EdgePoint<N>& side1, const
 }
 
 // Walks both sides over the rows from <= r < to, storing the rows inside
-// the range drawn. Rows outside are stepped over in one stride, which gives
-// the same wrapped sums as stepping them one by one.
+// the range drawn, and returns side 2 as it stands after them. Rows outside
+// are stepped over in one stride, which gives the same wrapped sums as
+// stepping them one by one. The sides and steps are copies, which the row
+// stores cannot alias.
 template <class Shader, size_t N>
-void walkRows(const RowArrays& rows, RowRange drawn, EdgePoint<N>& side1, const EdgeStep<N>& step1,
-	EdgePoint<N>& side2, const EdgeStep<N>& step2, int32 from, int32 to)
+EdgePoint<N> walkRows(const RowArrays& rows, RowRange drawn, EdgePoint<N> side1, const EdgeStep<N> step1,
+	EdgePoint<N> side2, const EdgeStep<N> step2, int32 from, int32 to)
 {
 	if (to <= from)
-		return;
+		return side2;
 	const int32 first = std::clamp(drawn.first, from, to);
 	const int32 end = std::clamp(drawn.end, first, to);
 	side1.advance(step1, first - from);
@@ -198,8 +200,8 @@ void walkRows(const RowArrays& rows, RowRange drawn, EdgePoint<N>& side1, const 
 		side1.advance(step1, 1);
 		side2.advance(step2, 1);
 	}
-	side1.advance(step1, to - end);
 	side2.advance(step2, to - end);
+	return side2;
 }
 
 // The triangle's three nodes sorted by row: top, middle, bottom.
@@ -231,12 +233,9 @@ void drawSortedTriangle(const RowArrays& rows, RowRange drawn, const SortedNodes
 {
 	const auto setup = setUpTriangle(sorted.nodes, shader);
 
-	auto side1 = setup.top;
-	auto side2 = setup.top;
-	walkRows<Shader>(rows, drawn, side1, setup.topToMiddle, side2, setup.topToBottom, setup.topRow,
-		setup.middleRow);
-	side1 = setup.middle;
-	walkRows<Shader>(rows, drawn, side1, setup.middleToBottom, side2, setup.topToBottom, setup.middleRow,
+	const auto side2 = walkRows<Shader>(rows, drawn, setup.top, setup.topToMiddle, setup.top, setup.topToBottom,
+		setup.topRow, setup.middleRow);
+	walkRows<Shader>(rows, drawn, setup.middle, setup.middleToBottom, side2, setup.topToBottom, setup.middleRow,
 		setup.bottomRow + 1);
 
 	const int32 last = std::min(setup.bottomRow, drawn.end - 1);

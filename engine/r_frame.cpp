@@ -114,14 +114,6 @@ void velmor::buildColourRamps()
 	}
 }
 
-const int32* velmor::colourRamp(int32 colour) const
-{
-	for (int32 r = 0; r < rampCount; r++)
-		if (rampColours[r] == colour)
-			return ramps[r];
-	return nullptr;
-}
-
 void velmor::setRenderThreads(int32 count)
 {
 	const int32 threads = count == 0 ? int32(std::max(1u, std::thread::hardware_concurrency())) : std::max(count, 1);

@@ -263,7 +263,13 @@ public:
 	int32 renderThreads() const;
 	// While paintObjects draws: colour shaded at each intensity 0 ... 255,
 	// as getColor gives it, for the colours of the objects; else null.
-	const int32* colourRamp(int32 colour) const;
+	const int32* colourRamp(int32 colour) const
+	{
+		for (int32 r = 0; r < rampCount; r++)
+			if (rampColours[r] == colour)
+				return ramps[r];
+		return nullptr;
+	}
 
 	// Shading tables.
 	void init_TrigTables();
