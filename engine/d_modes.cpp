@@ -17,12 +17,12 @@ using ModeRoutine = void (*)(velmor& engine, const Band* band, int32 object, con
 
 // Without a band, the rows go through the engine's own row arrays and its
 // scanline routine, which is handed value; with one, through the band's.
-template <class Shader>
+template <ScanlineRoutine Scanline, class Shader>
 void drawShadedTriangle(velmor& engine, const Band* band, int32 object, const velmor_triangle* triangle,
-	const Shader& shader, ScanlineRoutine scanline, int32 value)
+	const Shader& shader, int32 value)
 {
 	if (band == nullptr) {
-		drawTriangle(engine, object, triangle, shader, [&](int32 row) { (engine.*scanline)(row, value); });
+		drawTriangle(engine, object, triangle, shader, [&](int32 row) { (engine.*Scanline)(row, value); });
 		return;
 	}
 	drawSortedTriangle(band->rows, band->range, sortedNodes(engine, object, triangle), shader,
@@ -38,7 +38,7 @@ void drawFlat(velmor& engine, const Band* band, int32 object, const velmor_trian
 	normal.matrixvectorproduct(o->matrix2, triangle->n);
 	normal.normalize();
 	const int32 colour = engine.getColor(o->color, engine.getIntensity(&normal));
-	drawShadedTriangle(engine, band, object, triangle, FlatShader{colour}, &velmor::drawFlatshadedLine, colour);
+	drawShadedTriangle<&velmor::drawFlatshadedLine>(engine, band, object, triangle, FlatShader{colour}, colour);
 }
 
 // Modes 3 to 5: the scanline routine takes the object's colour.
@@ -46,7 +46,7 @@ template <class Shader, ScanlineRoutine Scanline>
 void drawSolid(velmor& engine, const Band* band, int32 object, const velmor_triangle* triangle)
 {
 	const int32 colour = engine.objects[object]->color;
-	drawShadedTriangle(engine, band, object, triangle, Shader({engine}, colour), Scanline, colour);
+	drawShadedTriangle<Scanline>(engine, band, object, triangle, Shader({engine}, colour), colour);
 }
 
 // Modes 6 to 8: the scanline routine takes the object's texture. An object
@@ -61,7 +61,7 @@ void drawTextured(velmor& engine, const Band* band, int32 object, const velmor_t
 		Untextured(engine, band, object, triangle);
 		return;
 	}
-	drawShadedTriangle(engine, band, object, triangle, Shader({engine}, *tex), Scanline, texture);
+	drawShadedTriangle<Scanline>(engine, band, object, triangle, Shader({engine}, *tex), texture);
 }
 
 template <class Shader>
