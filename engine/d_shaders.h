@@ -69,26 +69,12 @@ struct NodeIntensity {
 };
 
 struct LightLookup {
-	template <bool Static>
-	static int32 at(const velmor& engine, int32 x, int32 y)
-	{
-		if constexpr (Static)
-			return engine.StaticLightMap[lookup::tableIndex(x, y)];
-		else
-			return lookup::liveIntensity(engine, x, y);
-	}
+	static int32 live(const velmor& engine, int32 x, int32 y) { return lookup::liveIntensity(engine, x, y); }
 	static const int32* staticTable(const velmor& engine) { return engine.StaticLightMap; }
 };
 
 struct EnvironmentLookup {
-	template <bool Static>
-	static int32 at(const velmor& engine, int32 x, int32 y)
-	{
-		if constexpr (Static)
-			return engine.StaticEnvMap[lookup::tableIndex(x, y)];
-		else
-			return lookup::liveEnvironment(engine, x, y);
-	}
+	static int32 live(const velmor& engine, int32 x, int32 y) { return lookup::liveEnvironment(engine, x, y); }
 	static const int32* staticTable(const velmor& engine) { return engine.StaticEnvMap; }
 };
 
@@ -117,22 +103,25 @@ struct PixelNormal {
 	template <bool Static>
 	int32 intensity(const int32* values) const
 	{
-		return Lookup::template at<Static>(engine, lookup::cropCoordinate(div256(values[0])),
-			lookup::cropCoordinate(div256(values[1])));
+		if constexpr (Static)
+			return Lookup::staticTable(engine)[lookup::componentCoordinate(values[0]) * 256
+				+ lookup::componentCoordinate(values[1])];
+		else
+			return Lookup::live(engine, lookup::cropCoordinate(div256(values[0])),
+				lookup::cropCoordinate(div256(values[1])));
 	}
 	template <bool Static>
 	VELMOR_AVX2 Lanes intensity8(const Lanes* values, Lanes drawn) const
 	{
-		const Lanes x = tableCoordinate(values[0]);
-		const Lanes y = tableCoordinate(values[1]);
+		const Lanes x = componentCoordinates(values[0]);
+		const Lanes y = componentCoordinates(values[1]);
 		return vector::gather(Lookup::staticTable(engine), _mm256_add_epi32(_mm256_slli_epi32(x, 8), y), drawn);
 	}
-	// x / 2 + 127 of the cropped lookup coordinate x = component / 256.
-	static VELMOR_AVX2 Lanes tableCoordinate(Lanes component)
+	// lookup::componentCoordinate of eight components.
+	static VELMOR_AVX2 Lanes componentCoordinates(Lanes component)
 	{
-		const Lanes coordinate = vector::clamp(vector::divideTowardZero<8>(component), lookup::kLowestCoordinate,
-			lookup::kHighestCoordinate);
-		return _mm256_add_epi32(vector::divideTowardZero<1>(coordinate), _mm256_set1_epi32(127));
+		const Lanes half = vector::clamp(vector::divideTowardZero<9>(component), -127, 128);
+		return _mm256_add_epi32(half, _mm256_set1_epi32(127));
 	}
 };
 

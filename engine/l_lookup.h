@@ -20,6 +20,16 @@ inline int32 tableIndex(int32 x, int32 y)
 	return (x / 2 + 127) * 256 + (y / 2 + 127);
 }
 
+// The table coordinate x / 2 + 127 of the cropped lookup coordinate
+// x = component / 256 of a 16.16 normal component, in one step:
+// trunc(trunc(c / 256) / 2) is trunc(c / 512), and cropping x to
+// -255 ... 257 before halving is cropping its half to -127 ... 128 after.
+inline int32 componentCoordinate(int32 component)
+{
+	const int32 half = (component + ((component >> 31) & 511)) >> 9;
+	return velmor::crop(half, -127, 129) + 127;
+}
+
 // The lookups with the lights and the environment, ignoring staticMode;
 // coordinates must be cropped.
 int32 liveIntensity(const velmor& engine, int32 x, int32 y);

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "d_shaders.h"
 #include "d_vector.h"
 #include "demo_frames.h"
 #include "test_bitmaps.h"
@@ -140,6 +141,49 @@ TEST(VectorSpans, TexelRemainderIsTheIntegerRemainder)
 			for (int32 lane = 0; lane < 8; lane++)
 				ASSERT_EQ(uint32(r[lane]), uint32(c[lane]) % side) << c[lane] << " rem " << side;
 		}
+	}
+}
+
+// Normal components in 16.16 around and beyond the tables' reach, and the
+// extremes that wrapped rows can carry.
+std::vector<int32> componentsToLookUp()
+{
+	std::vector<int32> components{INT32_MIN, INT32_MIN + 1, INT32_MIN + 511, -70000000, 70000000, INT32_MAX - 511,
+		INT32_MAX - 1, INT32_MAX};
+	for (int32 c = -300 * 256; c <= 300 * 256; c++)
+		components.push_back(c);
+	return components;
+}
+
+// The table coordinate in two steps: the lookup coordinate, cropped, halved.
+int32 twoStepCoordinate(int32 component)
+{
+	return lookup::cropCoordinate(div256(component)) / 2 + 127;
+}
+
+TEST(TableCoordinates, InOneStepAreThoseOfTheLookupCoordinate)
+{
+	for (int32 c : componentsToLookUp())
+		ASSERT_EQ(lookup::componentCoordinate(c), twoStepCoordinate(c)) << c;
+}
+
+__attribute__((target("avx2"))) void vectorCoordinates(const int32* c, int32* coordinates)
+{
+	const __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
+	_mm256_storeu_si256(reinterpret_cast<__m256i*>(coordinates),
+		raster::PixelNormal<raster::LightLookup>::componentCoordinates(lanes));
+}
+
+TEST(TableCoordinates, EightAtATimeAreThoseOfTheLookupCoordinate)
+{
+	if (!__builtin_cpu_supports("avx2"))
+		GTEST_SKIP() << "no AVX2";
+	const std::vector<int32> components = componentsToLookUp();
+	for (size_t first = 0; first + 8 <= components.size(); first += 8) {
+		int32 coordinates[8];
+		vectorCoordinates(components.data() + first, coordinates);
+		for (size_t lane = 0; lane < 8; lane++)
+			ASSERT_EQ(coordinates[lane], twoStepCoordinate(components[first + lane])) << components[first + lane];
 	}
 }
 
