@@ -286,12 +286,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* data, size_t size)
 {
 	ByteReader input(data, size);
 	const auto [width, height] = input.choose(kImageSizes);
-	const int32 closingFrames = input.byte() % 4 + 1;
+	const uint8 closing = input.byte();
 	auto renderer = std::make_unique<velmor>(width, height);
 	SceneProgram program(*renderer, input);
 	while (!input.empty())
 		program.step(SceneOp(input.byte() % kSceneOps));
-	for (int32 i = 0; i < closingFrames; i++)
-		program.render(true);
+	for (int32 i = 0; i < closing % kMaxClosingFrames + 1; i++)
+		program.render(closing & kTurnWhileClosing);
 	return 0;
 }

@@ -258,10 +258,10 @@ void write_image_seeds()
 
 class SceneWriter {
 public:
-	SceneWriter(uint8 size, uint8 closingFrames)
+	SceneWriter(uint8 size, uint8 closingFrames, bool turn = true)
 	{
 		out.byte(size);
-		out.byte(closingFrames - 1);
+		out.byte(uint8((closingFrames - 1) | (turn ? kTurnWhileClosing : 0)));
 	}
 
 	void op(SceneOp op) { out.byte(op); }
@@ -445,7 +445,7 @@ void triangle_seeds()
 	};
 	for (const auto& [normal, name] : normals)
 		for (int32 mode : {4, 5, 7, 8}) {
-			SceneWriter scene(k64x48, 1);
+			SceneWriter scene(k64x48, 1, false);
 			add_triangle_object(scene, 1, mode, normal);
 			scene.giveBitmap(kAddTexture, 1, 1, 0, 3);
 			scene.setTexture(1, 1);

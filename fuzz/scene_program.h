@@ -1,7 +1,9 @@
 // The encoding of a fuzz_renderer input, shared with the seed generator.
 //
-// An input is the image size (an index into kImageSizes), the number of
-// frames drawn at the end, and then instructions until the data ends: a
+// An input is the image size (an index into kImageSizes), a byte telling
+// how many frames are drawn at the end (modulo kMaxClosingFrames, plus 1) and
+// whether the demo's turn comes before each (kTurnWhileClosing), and then
+// instructions until the data ends: a
 // byte naming a SceneOp, then its operands. Object operands are indices of
 // existing objects and node operands of existing nodes, as the renderer's
 // callers must give them; every other value is taken as it comes.
@@ -30,6 +32,8 @@ inline constexpr int32 kMaxFrames = 8;        // kRender and the closing frames 
 inline constexpr int32 kMaxStaticBakes = 1;   // setStatic, alone or in the demo scene's settings
 inline constexpr int32 kMaxNormalPasses = 4;
 inline constexpr int32 kMaxRenderThreads = 4;
+inline constexpr int32 kMaxClosingFrames = 4;
+inline constexpr uint8 kTurnWhileClosing = 4;
 
 // The renderer operations that take a bitmap, direct and through the demo
 // scene's fitting; the use_ forms consume the bitmap they are given.

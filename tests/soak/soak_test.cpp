@@ -79,6 +79,9 @@ class Driver {
 public:
 	Driver(uint32 seed, bigtime_t duration) : random(seed), duration(duration) {}
 
+	// Before the demo starts: one run in four without direct access for
+	// windows, so that the demo's window goes full screen.
+	void prepareScreen();
 	// Drives the demo, then closes its window, first telling closeSignal.
 	// False when a check failed.
 	bool run(int closeSignal);
@@ -101,6 +104,14 @@ private:
 	bool sixteenBits = false;
 	bool windowMode = true;
 };
+
+void Driver::prepareScreen()
+{
+	if (uniform(0, 3) == 0) {
+		std::fprintf(stderr, "soak: the window goes full screen\n");
+		HeadlessScreen::SetWindowModeSupported(false);
+	}
+}
 
 bool Driver::run(int closeSignal)
 {
@@ -252,13 +263,13 @@ int run_demo(const Settings& settings, int closeSignal)
 	options.bench = true;
 	set_demo_options(options);
 
+	Driver driver(settings.seed, bigtime_t(settings.seconds * double(kSecond)));
+	driver.prepareScreen();
 	Demo* app = new Demo();
 	std::atomic<bool> passed{false};
-	std::thread driver([&] {
-		passed = Driver(settings.seed, bigtime_t(settings.seconds * double(kSecond))).run(closeSignal);
-	});
+	std::thread driving([&] { passed = driver.run(closeSignal); });
 	app->Run();
-	driver.join();
+	driving.join();
 	delete app;
 	return passed ? 0 : 1;
 }
