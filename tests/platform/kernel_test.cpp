@@ -46,6 +46,55 @@ TEST(Semaphore, ReleaseWakesAWaiter)
 	delete_sem(sem);
 }
 
+// Waits until get_sem_count shows the given value.
+void wait_for_count(sem_id sem, int32 expected)
+{
+	int32 count = 0;
+	while (get_sem_count(sem, &count) == B_OK && count != expected)
+		snooze(1000);
+}
+
+// A thread that releases and at once acquires again must not take the token
+// back from one already waiting (the render thread and a stop of direct
+// access share a token so).
+TEST(Semaphore, HandsTokensToWaitersInTurn)
+{
+	const sem_id sem = create_sem(1, "turns");
+	ASSERT_EQ(acquire_sem(sem), B_OK);
+	std::atomic<status_t> first{B_ERROR};
+	std::atomic<status_t> second{B_ERROR};
+	std::thread firstWaiter([&] { first = acquire_sem(sem); });
+	wait_for_count(sem, -1);
+	std::thread secondWaiter([&] { second = acquire_sem_etc(sem, 1, B_RELATIVE_TIMEOUT, kGenerous); });
+	wait_for_count(sem, -2);
+
+	EXPECT_EQ(release_sem(sem), B_OK);
+	EXPECT_EQ(acquire_sem_etc(sem, 1, B_RELATIVE_TIMEOUT, 0), B_TIMED_OUT);
+	firstWaiter.join();
+	EXPECT_EQ(first.load(), B_OK);
+	EXPECT_EQ(release_sem(sem), B_OK);
+	secondWaiter.join();
+	EXPECT_EQ(second.load(), B_OK);
+	delete_sem(sem);
+}
+
+// A waiter for two tokens at the head of the line holds back one that wants
+// a single token, until it gives up.
+TEST(Semaphore, AWaiterThatTimesOutLetsThoseBehindIt)
+{
+	const sem_id sem = create_sem(1, "line");
+	std::atomic<status_t> greedy{B_OK};
+	std::atomic<status_t> modest{B_ERROR};
+	std::thread greedyWaiter([&] { greedy = acquire_sem_etc(sem, 2, B_RELATIVE_TIMEOUT, 100000); });
+	wait_for_count(sem, -1);
+	std::thread modestWaiter([&] { modest = acquire_sem(sem); });
+	greedyWaiter.join();
+	modestWaiter.join();
+	EXPECT_EQ(greedy.load(), B_TIMED_OUT);
+	EXPECT_EQ(modest.load(), B_OK);
+	delete_sem(sem);
+}
+
 TEST(Semaphore, DeletionFailsWaitersAtOnce)
 {
 	const sem_id sem = create_sem(0, "doomed");

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <limits>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,15 +12,35 @@
 
 namespace {
 
+// Tokens go to waiters in the order they came: a thread that releases and
+// at once acquires again cannot take the token back from a thread already
+// waiting for it, so no waiter starves.
 struct Semaphore {
+	struct Waiter {
+		int32 wanted;
+		bool granted = false;
+	};
+
 	explicit Semaphore(int32 initialCount, const char* semName)
 		: count(initialCount), name(semName != nullptr ? semName : "")
 	{
 	}
 
+	// Hands the free tokens to the waiters at the head of the line; the
+	// caller holds the lock and notifies.
+	void grant()
+	{
+		while (!waiters.empty() && waiters.front()->wanted <= count) {
+			count -= waiters.front()->wanted;
+			waiters.front()->granted = true;
+			waiters.pop_front();
+		}
+	}
+
 	std::mutex lock;
 	std::condition_variable changed;
 	int32 count;
+	std::list<Waiter*> waiters;
 	bool deleted = false;
 	std::string name;
 };
@@ -98,6 +119,7 @@ status_t delete_sem(sem_id sem)
 	{
 		std::lock_guard guard(semaphore->lock);
 		semaphore->deleted = true;
+		semaphore->waiters.clear();
 	}
 	semaphore->changed.notify_all();
 	return B_OK;
@@ -116,15 +138,25 @@ status_t acquire_sem_etc(sem_id sem, int32 count, uint32 flags, bigtime_t timeou
 	if (semaphore == nullptr)
 		return B_BAD_SEM_ID;
 	std::unique_lock guard(semaphore->lock);
-	auto ready = [&] { return semaphore->deleted || semaphore->count >= count; };
-	if ((flags & (B_RELATIVE_TIMEOUT | B_ABSOLUTE_TIMEOUT)) == 0)
-		semaphore->changed.wait(guard, ready);
-	else if (!semaphore->changed.wait_until(guard, deadline_for(flags, timeout), ready))
-		return B_TIMED_OUT;
 	if (semaphore->deleted)
 		return B_BAD_SEM_ID;
-	semaphore->count -= count;
-	return B_OK;
+	if (semaphore->waiters.empty() && semaphore->count >= count) {
+		semaphore->count -= count;
+		return B_OK;
+	}
+	Semaphore::Waiter waiter{count};
+	const auto place = semaphore->waiters.insert(semaphore->waiters.end(), &waiter);
+	auto ready = [&] { return semaphore->deleted || waiter.granted; };
+	if ((flags & (B_RELATIVE_TIMEOUT | B_ABSOLUTE_TIMEOUT)) == 0)
+		semaphore->changed.wait(guard, ready);
+	else if (!semaphore->changed.wait_until(guard, deadline_for(flags, timeout), ready)) {
+		// Leaving the head of the line may let those behind take tokens.
+		semaphore->waiters.erase(place);
+		semaphore->grant();
+		semaphore->changed.notify_all();
+		return B_TIMED_OUT;
+	}
+	return waiter.granted ? B_OK : B_BAD_SEM_ID;
 }
 
 status_t release_sem(sem_id sem)
@@ -139,8 +171,8 @@ status_t release_sem(sem_id sem)
 		if (semaphore->count == std::numeric_limits<int32>::max())
 			return B_BAD_VALUE;
 		semaphore->count++;
+		semaphore->grant();
 	}
-	// Waiters may want several tokens, so each must look again.
 	semaphore->changed.notify_all();
 	return B_OK;
 }
@@ -155,6 +187,9 @@ status_t get_sem_count(sem_id sem, int32* count)
 	std::lock_guard guard(semaphore->lock);
 	if (semaphore->deleted)
 		return B_BAD_SEM_ID;
+	// Below zero by the tokens the waiting threads still want.
 	*count = semaphore->count;
+	for (const Semaphore::Waiter* waiter : semaphore->waiters)
+		*count -= waiter->wanted;
 	return B_OK;
 }
