@@ -70,12 +70,12 @@ struct NodeIntensity {
 
 struct LightLookup {
 	static int32 live(const velmor& engine, int32 x, int32 y) { return lookup::liveIntensity(engine, x, y); }
-	static const int32* staticTable(const velmor& engine) { return engine.StaticLightMap; }
+	static const uint8* staticTable(const velmor& engine) { return engine.staticLightBytes; }
 };
 
 struct EnvironmentLookup {
 	static int32 live(const velmor& engine, int32 x, int32 y) { return lookup::liveEnvironment(engine, x, y); }
-	static const int32* staticTable(const velmor& engine) { return engine.StaticEnvMap; }
+	static const uint8* staticTable(const velmor& engine) { return engine.staticEnvBytes; }
 };
 
 // The normal's x and y interpolated in 16.16 and looked up at every pixel,
@@ -115,7 +115,7 @@ struct PixelNormal {
 	{
 		const Lanes x = componentCoordinates(values[0]);
 		const Lanes y = componentCoordinates(values[1]);
-		return vector::gather(Lookup::staticTable(engine), _mm256_add_epi32(_mm256_slli_epi32(x, 8), y), drawn);
+		return vector::gatherBytes(Lookup::staticTable(engine), _mm256_add_epi32(_mm256_slli_epi32(x, 8), y), drawn);
 	}
 	// lookup::componentCoordinate of eight components.
 	static VELMOR_AVX2 Lanes componentCoordinates(Lanes component)

@@ -58,6 +58,15 @@ VELMOR_AVX2 Lanes gather(const int32* table, Lanes indices, Lanes mask)
 	return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), table, indices, mask, 4);
 }
 
+// Eight bytes from table at the lanes' indices, for the lanes of mask; each
+// lane reads four bytes, so the table has three bytes of room past its last.
+VELMOR_AVX2 Lanes gatherBytes(const uint8* table, Lanes indices, Lanes mask)
+{
+	const Lanes words = _mm256_mask_i32gather_epi32(
+		_mm256_setzero_si256(), reinterpret_cast<const int32*>(table), indices, mask, 1);
+	return _mm256_and_si256(words, _mm256_set1_epi32(255));
+}
+
 VELMOR_AVX2 Lanes clamp(Lanes v, int32 low, int32 high)
 {
 	return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(low)), _mm256_set1_epi32(high));

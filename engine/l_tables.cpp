@@ -96,6 +96,10 @@ void velmor::setStatic()
 			StaticEnvMap[u * kTableSide + v] = getEnvironment(2 * u - 255, 2 * v - 255);
 		}
 	}
+	for (int32 i = 0; i < kTableSize; i++) {
+		staticLightBytes[i] = uint8(StaticLightMap[i]);
+		staticEnvBytes[i] = uint8(StaticEnvMap[i]);
+	}
 	staticMode = true;
 }
 

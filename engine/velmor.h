@@ -179,6 +179,11 @@ public:
 	int32 EnvMap[kTableSize] = {};
 	int32 StaticLightMap[kTableSize] = {};
 	int32 StaticEnvMap[kTableSize] = {};
+	// Byte copies of the two static tables, whose entries are 0 ... 255, made
+	// by setStatic: a quarter of the size, they stay in the cache while a
+	// frame draws. Four bytes of padding let a 32-bit gather read the last.
+	uint8 staticLightBytes[kTableSize + 4] = {};
+	uint8 staticEnvBytes[kTableSize + 4] = {};
 	int32* zBuffer = nullptr;
 	int32* x1 = nullptr;
 	int32* x2 = nullptr;
