@@ -70,12 +70,12 @@ struct NodeIntensity {
 
 struct LightLookup {
 	static int32 live(const velmor& engine, int32 x, int32 y) { return lookup::liveIntensity(engine, x, y); }
-	static const uint8* staticTable(const velmor& engine) { return engine.staticLightBytes; }
+	static const uint8* staticTable(const velmor& engine) { return engine.staticLightBytes(); }
 };
 
 struct EnvironmentLookup {
 	static int32 live(const velmor& engine, int32 x, int32 y) { return lookup::liveEnvironment(engine, x, y); }
-	static const uint8* staticTable(const velmor& engine) { return engine.staticEnvBytes; }
+	static const uint8* staticTable(const velmor& engine) { return engine.staticEnvBytes(); }
 };
 
 // The normal's x and y interpolated in 16.16 and looked up at every pixel,

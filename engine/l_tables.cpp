@@ -97,8 +97,8 @@ void velmor::setStatic()
 		}
 	}
 	for (int32 i = 0; i < kTableSize; i++) {
-		staticLightBytes[i] = uint8(StaticLightMap[i]);
-		staticEnvBytes[i] = uint8(StaticEnvMap[i]);
+		lightBytes[i] = uint8(StaticLightMap[i]);
+		envBytes[i] = uint8(StaticEnvMap[i]);
 	}
 	staticMode = true;
 }

@@ -179,11 +179,6 @@ public:
 	int32 EnvMap[kTableSize] = {};
 	int32 StaticLightMap[kTableSize] = {};
 	int32 StaticEnvMap[kTableSize] = {};
-	// Byte copies of the two static tables, whose entries are 0 ... 255, made
-	// by setStatic: a quarter of the size, they stay in the cache while a
-	// frame draws. Four bytes of padding let a 32-bit gather read the last.
-	uint8 staticLightBytes[kTableSize + 4] = {};
-	uint8 staticEnvBytes[kTableSize + 4] = {};
 	int32* zBuffer = nullptr;
 	int32* x1 = nullptr;
 	int32* x2 = nullptr;
@@ -276,6 +271,11 @@ public:
 		return nullptr;
 	}
 
+	// StaticLightMap and StaticEnvMap as setStatic left them, a byte an
+	// entry, with three bytes of room past the last for 32-bit reads.
+	const uint8* staticLightBytes() const { return lightBytes; }
+	const uint8* staticEnvBytes() const { return envBytes; }
+
 	// Shading tables.
 	void init_TrigTables();
 	void init_LightMap();
@@ -323,6 +323,11 @@ private:
 	int32 ramps[kRampCount][256] = {};
 
 	void buildColourRamps();
+
+	// Byte copies of the static tables, whose entries are 0 ... 255: a
+	// quarter of the size, they stay in the cache while a frame draws.
+	uint8 lightBytes[kTableSize + 4] = {};
+	uint8 envBytes[kTableSize + 4] = {};
 
 	void releaseBuffers();
 	// Transforms, projects and culls every object; calls draw(object,
