@@ -1,5 +1,6 @@
 // The filled render modes 2 to 8: each set-up routine sets up the triangle
-// and calls its own scanline routine once per row (d_raster.h); the scanline
+// and draws each of its rows as its own scanline routine does (d_raster.h),
+// with the mode's shader made once for the whole triangle; the scanline
 // routine is the span loop of its mode. A render band (r_bands.h) draws the
 // same triangles into its own row arrays, on its own rows only.
 #include "velmor.h"
@@ -12,21 +13,18 @@ using namespace raster;
 
 namespace {
 
-using ScanlineRoutine = void (velmor::*)(int32 row, int32 value);
 using ModeRoutine = void (*)(velmor& engine, const Band* band, int32 object, const velmor_triangle* triangle);
 
-// Without a band, the rows go through the engine's own row arrays and its
-// scanline routine, which is handed value; with one, through the band's.
-template <ScanlineRoutine Scanline, class Shader>
+// Without a band, through the engine's own row arrays on every row; with one,
+// through the band's on its rows.
+template <class Shader>
 void drawShadedTriangle(velmor& engine, const Band* band, int32 object, const velmor_triangle* triangle,
-	const Shader& shader, int32 value)
+	const Shader& shader)
 {
-	if (band == nullptr) {
-		drawTriangle(engine, object, triangle, shader, [&](int32 row) { (engine.*Scanline)(row, value); });
-		return;
-	}
-	drawSortedTriangle(band->rows, band->range, sortedNodes(engine, object, triangle), shader,
-		[&](int32 row) { drawSpan(engine, band->rows, row, shader); });
+	const Band whole{engineRows(engine), allRows(engine)};
+	const Band& rows = band != nullptr ? *band : whole;
+	drawSortedTriangle(rows.rows, rows.range, sortedNodes(engine, object, triangle), shader,
+		[&](int32 row) { drawSpan(engine, rows.rows, row, shader); });
 }
 
 // Mode 2: the face normal, transformed like a node normal, lights the
@@ -38,30 +36,28 @@ void drawFlat(velmor& engine, const Band* band, int32 object, const velmor_trian
 	normal.matrixvectorproduct(o->matrix2, triangle->n);
 	normal.normalize();
 	const int32 colour = engine.getColor(o->color, engine.getIntensity(&normal));
-	drawShadedTriangle<&velmor::drawFlatshadedLine>(engine, band, object, triangle, FlatShader{colour}, colour);
+	drawShadedTriangle(engine, band, object, triangle, FlatShader{colour});
 }
 
-// Modes 3 to 5: the scanline routine takes the object's colour.
-template <class Shader, ScanlineRoutine Scanline>
+// Modes 3 to 5: the object's colour, shaded.
+template <class Shader>
 void drawSolid(velmor& engine, const Band* band, int32 object, const velmor_triangle* triangle)
 {
-	const int32 colour = engine.objects[object]->color;
-	drawShadedTriangle<Scanline>(engine, band, object, triangle, Shader({engine}, colour), colour);
+	drawShadedTriangle(engine, band, object, triangle, Shader({engine}, engine.objects[object]->color));
 }
 
-// Modes 6 to 8: the scanline routine takes the object's texture. An object
-// that names no texture is drawn by the untextured counterpart, which is what
-// a 1 x 1 texture of the object's colour gives.
-template <class Shader, ModeRoutine Untextured, ScanlineRoutine Scanline>
+// Modes 6 to 8: the object's texture, shaded. An object that names no
+// texture is drawn by the untextured counterpart, which is what a 1 x 1
+// texture of the object's colour gives.
+template <class Shader, ModeRoutine Untextured>
 void drawTextured(velmor& engine, const Band* band, int32 object, const velmor_triangle* triangle)
 {
-	const int32 texture = engine.objects[object]->texture;
-	const velmor_texture* tex = textureAt(engine, texture);
+	const velmor_texture* tex = textureAt(engine, engine.objects[object]->texture);
 	if (tex == nullptr) {
 		Untextured(engine, band, object, triangle);
 		return;
 	}
-	drawShadedTriangle<Scanline>(engine, band, object, triangle, Shader({engine}, *tex), texture);
+	drawShadedTriangle(engine, band, object, triangle, Shader({engine}, *tex));
 }
 
 template <class Shader>
@@ -71,15 +67,12 @@ void drawTexturedSpan(velmor& engine, int32 row, int32 texture)
 		drawSpan(engine, engineRows(engine), row, Shader({engine}, *tex));
 }
 
-constexpr ModeRoutine drawGouraudMode = drawSolid<GouraudShader, &velmor::drawGouraudLine>;
-constexpr ModeRoutine drawPhongMode = drawSolid<PhongShader, &velmor::drawPhongLine>;
-constexpr ModeRoutine drawEnvmappedMode = drawSolid<EnvmappedShader, &velmor::drawEnvmappedLine>;
-constexpr ModeRoutine drawGouraudTextureMode
-	= drawTextured<GouraudTextureShader, drawGouraudMode, &velmor::drawGouraudTextureLine>;
-constexpr ModeRoutine drawPhongTextureMode
-	= drawTextured<PhongTextureShader, drawPhongMode, &velmor::drawPhongTextureLine>;
-constexpr ModeRoutine drawEnvmappedTextureMode
-	= drawTextured<EnvmappedTextureShader, drawEnvmappedMode, &velmor::drawEnvmappedTextureLine>;
+constexpr ModeRoutine drawGouraudMode = drawSolid<GouraudShader>;
+constexpr ModeRoutine drawPhongMode = drawSolid<PhongShader>;
+constexpr ModeRoutine drawEnvmappedMode = drawSolid<EnvmappedShader>;
+constexpr ModeRoutine drawGouraudTextureMode = drawTextured<GouraudTextureShader, drawGouraudMode>;
+constexpr ModeRoutine drawPhongTextureMode = drawTextured<PhongTextureShader, drawPhongMode>;
+constexpr ModeRoutine drawEnvmappedTextureMode = drawTextured<EnvmappedTextureShader, drawEnvmappedMode>;
 
 } // namespace
 

@@ -243,15 +243,6 @@ void drawSortedTriangle(const RowArrays& rows, RowRange drawn, const SortedNodes
 		drawRow(row);
 }
 
-// Sets up one triangle of the object into the engine's own row arrays and
-// calls drawRow(row) for each of its rows inside the image.
-template <class Shader, class DrawRow>
-void drawTriangle(velmor& engine, int32 object, const velmor_triangle* triangle, const Shader& shader,
-	DrawRow drawRow)
-{
-	drawSortedTriangle(engineRows(engine), allRows(engine), sortedNodes(engine, object, triangle), shader, drawRow);
-}
-
 // Depth and attributes at one column of a span, or their change per column.
 template <size_t N>
 struct SpanValues {
