@@ -290,6 +290,33 @@ TEST_F(RasterTest, EveryModeWritesTheSamePixelsAndDepths)
 		EXPECT_NE(images[a], images[b]) << "modes " << a << " and " << b;
 }
 
+// The set-up routines draw their rows without calling the scanline routines;
+// called on the rows a set-up left, each routine draws what it drew.
+TEST(RasterScanline, EachModesScanlineRoutineRedrawsTheRowsOfItsSetUp)
+{
+	constexpr int32 kTexture = 1;
+	for (int32 mode = 2; mode <= 8; mode++) {
+		TriangleScene scene;
+		scene.light();
+		scene.engine->addTexture(makeBitmap32(8, 8, [](int32 x, int32 y) { return x * 0x102030 + y * 0x030201; }).get());
+		scene.object()->texture = kTexture;
+		scene.node(2)->tx = 0.7f;
+		scene.node(3)->ty = 1.3f;
+		scene.place({1, 1, 100}, {14, 4, -9000}, {3, 11, 40000});
+		scene.draw(mode);
+		const std::vector<int32> image = scene.image();
+		const std::vector<int32> depths = scene.depths();
+		// Mode 2's routine takes the face's lit colour, which fills the triangle.
+		const int32 value = mode == 2 ? scene.pixel(3, 5) : mode <= 5 ? TriangleScene::kColour : kTexture;
+
+		scene.engine->clearDoubleBuffer();
+		for (int32 row = 1; row <= 11; row++)
+			scene.drawRow(mode, row, value);
+		EXPECT_EQ(scene.image(), image) << "mode " << mode;
+		EXPECT_EQ(scene.depths(), depths) << "mode " << mode;
+	}
+}
+
 TEST_F(RasterTest, StaticNodeLightingIgnoresLaterLights)
 {
 	scene.light();

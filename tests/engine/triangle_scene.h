@@ -85,6 +85,22 @@ public:
 		}
 	}
 
+	// Calls the scanline routine of a filled mode, 2 to 8, on one row.
+	void drawRow(int32 mode, int32 row, int32 value)
+	{
+		velmor& e = *engine;
+		switch (mode) {
+			case 2: e.drawFlatshadedLine(row, value); break;
+			case 3: e.drawGouraudLine(row, value); break;
+			case 4: e.drawPhongLine(row, value); break;
+			case 5: e.drawEnvmappedLine(row, value); break;
+			case 6: e.drawGouraudTextureLine(row, value); break;
+			case 7: e.drawPhongTextureLine(row, value); break;
+			case 8: e.drawEnvmappedTextureLine(row, value); break;
+			default: break;
+		}
+	}
+
 	int32 pixel(int32 x, int32 y) const { return engine->doubleBuffer[y * engine->width + x]; }
 	int32 depth(int32 x, int32 y) const { return engine->zBuffer[y * engine->width + x]; }
 	bool drawn(int32 x, int32 y) const { return depth(x, y) != velmor::kFarDepth; }
