@@ -269,7 +269,8 @@ TEST(RasterSpan, PerPixelLookupsFollowTheInterpolatedNormal)
 			}
 }
 
-TEST_F(RasterTest, EveryModeWritesTheSamePixelsAndDepths)
+// A lit, textured triangle on rows 1 to 11, with a texture as texture 1.
+void placeLitTexturedTriangle(TriangleScene& scene)
 {
 	scene.light();
 	scene.engine->addTexture(makeBitmap32(8, 8, [](int32 x, int32 y) { return x * 0x102030 + y * 0x030201; }).get());
@@ -277,6 +278,11 @@ TEST_F(RasterTest, EveryModeWritesTheSamePixelsAndDepths)
 	scene.node(2)->tx = 0.7f;
 	scene.node(3)->ty = 1.3f;
 	scene.place({1, 1, 100}, {14, 4, -9000}, {3, 11, 40000});
+}
+
+TEST_F(RasterTest, EveryModeWritesTheSamePixelsAndDepths)
+{
+	placeLitTexturedTriangle(scene);
 	std::vector<int32> images[9];
 	std::vector<int32> depths[9];
 	for (int32 mode = 2; mode <= 8; mode++) {
@@ -294,20 +300,14 @@ TEST_F(RasterTest, EveryModeWritesTheSamePixelsAndDepths)
 // called on the rows a set-up left, each routine draws what it drew.
 TEST(RasterScanline, EachModesScanlineRoutineRedrawsTheRowsOfItsSetUp)
 {
-	constexpr int32 kTexture = 1;
 	for (int32 mode = 2; mode <= 8; mode++) {
 		TriangleScene scene;
-		scene.light();
-		scene.engine->addTexture(makeBitmap32(8, 8, [](int32 x, int32 y) { return x * 0x102030 + y * 0x030201; }).get());
-		scene.object()->texture = kTexture;
-		scene.node(2)->tx = 0.7f;
-		scene.node(3)->ty = 1.3f;
-		scene.place({1, 1, 100}, {14, 4, -9000}, {3, 11, 40000});
+		placeLitTexturedTriangle(scene);
 		scene.draw(mode);
 		const std::vector<int32> image = scene.image();
 		const std::vector<int32> depths = scene.depths();
 		// Mode 2's routine takes the face's lit colour, which fills the triangle.
-		const int32 value = mode == 2 ? scene.pixel(3, 5) : mode <= 5 ? TriangleScene::kColour : kTexture;
+		const int32 value = mode == 2 ? scene.pixel(3, 5) : mode <= 5 ? TriangleScene::kColour : 1;
 
 		scene.engine->clearDoubleBuffer();
 		for (int32 row = 1; row <= 11; row++)
