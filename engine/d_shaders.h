@@ -171,11 +171,6 @@ inline const velmor_texture* textureAt(const velmor& engine, int32 index)
 	return texture;
 }
 
-inline uint32 magnitude(int32 v)
-{
-	return v < 0 ? 0u - uint32(v) : uint32(v);
-}
-
 inline bool isPowerOfTwo(uint32 v)
 {
 	return (v & (v - 1)) == 0;

@@ -17,6 +17,9 @@ constexpr int32 wrap_add(int32 a, int32 b) { return int32(uint32(a) + uint32(b))
 constexpr int32 wrap_sub(int32 a, int32 b) { return int32(uint32(a) - uint32(b)); }
 constexpr int32 wrap_mul(int32 a, int32 b) { return int32(uint32(a) * uint32(b)); }
 
+// |v| as unsigned, so that even the most negative value has one.
+constexpr uint32 magnitude(int32 v) { return v < 0 ? 0u - uint32(v) : uint32(v); }
+
 // a / b truncated toward zero; the one quotient that overflows,
 // INT32_MIN / -1, wraps to INT32_MIN. b must not be 0.
 constexpr int32 wrap_div(int32 a, int32 b) { return b == -1 ? wrap_sub(0, a) : a / b; }

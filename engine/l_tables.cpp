@@ -25,11 +25,6 @@ int32 coveredExtent(float edge)
 	return std::clamp(trunc_to_int32(edge), -1, kTableSide - 1) + 1;
 }
 
-uint32 magnitude(int32 v)
-{
-	return v < 0 ? 0u - uint32(v) : uint32(v);
-}
-
 } // namespace
 
 // A cone of height 1 - sqrt(a^2 + b^2) over the normal's screen-plane
@@ -92,13 +87,12 @@ void velmor::setStatic()
 {
 	for (int32 v = 0; v < kTableSide; v++) {
 		for (int32 u = 0; u < kTableSide; u++) {
-			StaticLightMap[u * kTableSide + v] = getIntensity(2 * u - 255, 2 * v - 255);
-			StaticEnvMap[u * kTableSide + v] = getEnvironment(2 * u - 255, 2 * v - 255);
+			const int32 i = u * kTableSide + v;
+			StaticLightMap[i] = getIntensity(2 * u - 255, 2 * v - 255);
+			StaticEnvMap[i] = getEnvironment(2 * u - 255, 2 * v - 255);
+			lightBytes[i] = uint8(StaticLightMap[i]);
+			envBytes[i] = uint8(StaticEnvMap[i]);
 		}
-	}
-	for (int32 i = 0; i < kTableSize; i++) {
-		lightBytes[i] = uint8(StaticLightMap[i]);
-		envBytes[i] = uint8(StaticEnvMap[i]);
 	}
 	staticMode = true;
 }

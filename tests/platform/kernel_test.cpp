@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <thread>
 
 namespace {
@@ -93,6 +94,22 @@ TEST(Semaphore, AWaiterThatTimesOutLetsThoseBehindIt)
 	EXPECT_EQ(greedy.load(), B_TIMED_OUT);
 	EXPECT_EQ(modest.load(), B_OK);
 	delete_sem(sem);
+}
+
+// What waiters want can add up past what an int32 holds.
+TEST(Semaphore, CountOfHugeWantsStopsAtTheLeastInt32)
+{
+	const sem_id sem = create_sem(0, "wants");
+	std::thread first([&] { acquire_sem_etc(sem, INT32_MAX, 0, 0); });
+	wait_for_count(sem, -INT32_MAX);
+	std::thread second([&] { acquire_sem_etc(sem, INT32_MAX, 0, 0); });
+	wait_for_count(sem, INT32_MIN);
+	int32 count = 0;
+	EXPECT_EQ(get_sem_count(sem, &count), B_OK);
+	EXPECT_EQ(count, INT32_MIN);
+	delete_sem(sem);
+	first.join();
+	second.join();
 }
 
 TEST(Semaphore, DeletionFailsWaitersAtOnce)

@@ -187,9 +187,11 @@ status_t get_sem_count(sem_id sem, int32* count)
 	std::lock_guard guard(semaphore->lock);
 	if (semaphore->deleted)
 		return B_BAD_SEM_ID;
-	// Below zero by the tokens the waiting threads still want.
-	*count = semaphore->count;
+	// Below zero by the tokens the waiting threads still want, which can
+	// add up to more than an int32 holds.
+	int64 available = semaphore->count;
 	for (const Semaphore::Waiter* waiter : semaphore->waiters)
-		*count -= waiter->wanted;
+		available -= waiter->wanted;
+	*count = int32(std::max<int64>(available, std::numeric_limits<int32>::min()));
 	return B_OK;
 }
