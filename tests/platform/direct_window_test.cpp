@@ -255,6 +255,32 @@ TEST_F(DirectWindowTest, CoversCutTheVisiblePart)
 	}
 }
 
+// Two direct windows draw into one frame buffer: the one stacked lower loses
+// what the upper one covers, and a click raises a window back above.
+TEST_F(DirectWindowTest, AnUpperDirectWindowCutsTheLowerOne)
+{
+	const auto upperRecorder = std::make_shared<Recorder>();
+	auto* upper = new RecordingWindow("upper", upperRecorder);
+	upper->MoveTo(228, 64);
+	upper->Show();
+	upper->Sync();
+	const clipping_rect upperHome = {228, 64, 427, 263};
+	const auto lastInfo = [](Recorder& r) { return r.take().back().info; };
+
+	direct_buffer_info lower = lastInfo(*recorder);
+	EXPECT_EQ(lower.clip_list_count, 1u);
+	EXPECT_EQ(lower.clip_bounds, (clipping_rect{128, 64, 227, 263}));
+	expectFullyVisible(lastInfo(*upperRecorder), upperHome);
+
+	ASSERT_EQ(HeadlessScreen::Click(BPoint(150, 100)), B_OK);
+	ASSERT_EQ(HeadlessScreen::WaitUntilIdle(kPatience), B_OK);
+	expectFullyVisible(lastInfo(*recorder), kHome);
+	EXPECT_EQ(lastInfo(*upperRecorder).clip_bounds, (clipping_rect{328, 64, 427, 263}));
+
+	ASSERT_EQ(HeadlessScreen::RequestClose("upper"), B_OK);
+	ASSERT_TRUE(upperRecorder->waitGone());
+}
+
 TEST_F(DirectWindowTest, MinimisingStopsAndRestoringStarts)
 {
 	recorder->take();

@@ -207,7 +207,8 @@ TEST(Thread, WaitingResumesASuspendedThread)
 TEST(Thread, RefusedPrioritiesStillRun)
 {
 	int32 value = 7;
-	for (const int32 priority : {int32(0), int32(B_LOW_PRIORITY), int32(B_DISPLAY_PRIORITY), int32(120)}) {
+	for (const int32 priority :
+		{int32(0), int32(B_LOW_PRIORITY), int32(B_DISPLAY_PRIORITY), int32(120), INT32_MIN, INT32_MAX}) {
 		const thread_id thread = spawn_thread(return_data, "prioritised", priority, &value);
 		status_t result = 0;
 		EXPECT_EQ(wait_for_thread(thread, &result), B_OK) << priority;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -286,6 +287,16 @@ TEST_F(WindowTest, AlertsAnswerAtOnceAndAreKept)
 	EXPECT_EQ(alert->Go(), 0);
 	EXPECT_EQ(HeadlessScreen::TakeAlerts(), std::vector<std::string>{"First line\nsecond line\n"});
 	EXPECT_TRUE(HeadlessScreen::TakeAlerts().empty());
+}
+
+// "As long as it takes" is a timeout beyond any clock's range.
+TEST_F(WindowTest, WaitsTakeTimeoutsOfAnySize)
+{
+	auto* window = new TestWindow("patient");
+	window->Show();
+	EXPECT_EQ(HeadlessScreen::WaitForWindow("patient", INT64_MAX), B_OK);
+	EXPECT_EQ(HeadlessScreen::WaitUntilIdle(INT64_MAX), B_OK);
+	close(window, "patient");
 }
 
 TEST_F(WindowTest, DriverCallsOnMissingWindowsFail)

@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "kernel/deadline.h"
+
 namespace {
 
 struct Activity {
@@ -40,5 +42,5 @@ bool activity_wait_idle(bigtime_t timeout)
 {
 	Activity& state = activity();
 	std::unique_lock guard(state.lock);
-	return state.idle.wait_for(guard, std::chrono::microseconds(timeout), [&] { return state.pending == 0; });
+	return state.idle.wait_until(guard, deadline_for(B_RELATIVE_TIMEOUT, timeout), [&] { return state.pending == 0; });
 }

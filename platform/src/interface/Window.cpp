@@ -46,7 +46,8 @@ BWindow::~BWindow()
 void BWindow::Quit()
 {
 	if (!IsRunning()) {
-		delete this;
+		if (take_unshown_window(this))
+			delete this;
 		return;
 	}
 	BLooper::Quit();

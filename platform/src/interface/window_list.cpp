@@ -41,6 +41,13 @@ void remove_window(BWindow* window)
 		list.emptied.notify_all();
 }
 
+bool take_unshown_window(BWindow* window)
+{
+	WindowList& list = window_list();
+	std::lock_guard guard(list.lock);
+	return std::erase(list.windows, window) > 0;
+}
+
 void close_all_windows()
 {
 	WindowList& list = window_list();
@@ -55,6 +62,10 @@ void close_all_windows()
 		else
 			neverShown.push_back(window);
 	}
+	// Taken off the list under the lock, so that a Quit() of one of them on
+	// another thread does not delete it as well.
+	for (BWindow* window : neverShown)
+		std::erase(list.windows, window);
 	guard.unlock();
 	for (BWindow* window : neverShown)
 		delete window;

@@ -7,8 +7,9 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <unordered_map>
+
+#include "deadline.h"
 
 namespace {
 
@@ -21,10 +22,7 @@ struct Semaphore {
 		bool granted = false;
 	};
 
-	explicit Semaphore(int32 initialCount, const char* semName)
-		: count(initialCount), name(semName != nullptr ? semName : "")
-	{
-	}
+	explicit Semaphore(int32 initialCount) : count(initialCount) {}
 
 	// Hands the free tokens to the waiters at the head of the line; the
 	// caller holds the lock and notifies.
@@ -42,7 +40,6 @@ struct Semaphore {
 	int32 count;
 	std::list<Waiter*> waiters;
 	bool deleted = false;
-	std::string name;
 };
 
 using SemaphorePtr = std::shared_ptr<Semaphore>;
@@ -92,23 +89,13 @@ SemaphoreTable& semaphores()
 	return *table;
 }
 
-using Clock = std::chrono::steady_clock;
-
-Clock::time_point deadline_for(uint32 flags, bigtime_t timeout)
-{
-	constexpr bigtime_t kFarFuture = bigtime_t(1) << 52;
-	if ((flags & B_ABSOLUTE_TIMEOUT) != 0)
-		return Clock::time_point(std::chrono::microseconds(std::min(timeout, kFarFuture)));
-	return Clock::now() + std::chrono::microseconds(std::clamp<bigtime_t>(timeout, 0, kFarFuture));
-}
-
 } // namespace
 
-sem_id create_sem(int32 count, const char* name)
+sem_id create_sem(int32 count, const char*)
 {
 	if (count < 0)
 		return B_BAD_VALUE;
-	return semaphores().add(std::make_shared<Semaphore>(count, name));
+	return semaphores().add(std::make_shared<Semaphore>(count));
 }
 
 status_t delete_sem(sem_id sem)

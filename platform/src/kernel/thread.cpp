@@ -98,7 +98,7 @@ ThreadTable& threads()
 // normal one.
 void apply_priority(int32 priority)
 {
-	const int nice = std::clamp(B_NORMAL_PRIORITY - priority, -20, 19);
+	const int nice = int(std::clamp<int64>(int64(B_NORMAL_PRIORITY) - priority, -20, 19));
 	[[maybe_unused]] const int refused = setpriority(PRIO_PROCESS, gettid(), nice);
 }
 
@@ -125,7 +125,7 @@ void run_thread(thread_id id, const ThreadPtr& thread)
 void name_current_thread(const char* name)
 {
 	char shortName[16] = {};
-	std::copy_n(name, std::min<size_t>(strnlen(name, 15), 15), shortName);
+	std::copy_n(name, strnlen(name, 15), shortName);
 	pthread_setname_np(pthread_self(), shortName);
 }
 

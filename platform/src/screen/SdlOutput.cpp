@@ -21,15 +21,11 @@
 #include "interface/key_state.h"
 #include "kernel/kit_threads.h"
 #include "screen/VirtualScreen.h"
+#include "screen/region.h"
 
 namespace {
 
 constexpr auto kPresentPeriod = std::chrono::microseconds(16667);
-
-int32 floor_div(int32 value, int32 divisor)
-{
-	return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
-}
 
 int32 function_key_code(SDL_Keycode key)
 {
@@ -319,8 +315,8 @@ void SdlOutput::handleWindowEvent(int32 id, const SDL_WindowEvent& event)
 	switch (event.event) {
 		case SDL_WINDOWEVENT_MOVED:
 			if (!shown.fullScreen) {
-				const int32 left = floor_div(event.data1 - fOrigin.x, fScale);
-				const int32 top = floor_div(event.data2 - fOrigin.y, fScale);
+				const int32 left = int32(floor_div(int64(event.data1) - fOrigin.x, fScale));
+				const int32 top = int32(floor_div(int64(event.data2) - fOrigin.y, fScale));
 				shown.applied = {left, top, left + shown.applied.right - shown.applied.left,
 					top + shown.applied.bottom - shown.applied.top};
 				hand_on(fScreen->MoveWindow(id, left, top));

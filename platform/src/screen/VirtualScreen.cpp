@@ -12,6 +12,7 @@
 #include <Message.h>
 
 #include "game/DirectConnection.h"
+#include "kernel/deadline.h"
 #include "screen/region.h"
 
 struct VirtualScreen::Window {
@@ -33,11 +34,6 @@ namespace {
 
 // Keeps a window's pixels (and a copy of them) within a few hundred megabytes.
 constexpr int32 kMaxWindowSize = 1 << 13;
-
-int64 floor_div(int64 value, int64 divisor)
-{
-	return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
-}
 
 int32 aligned_left(int32 left, const WindowAlignment& alignment, int32 bytesPerPixel)
 {
@@ -307,6 +303,8 @@ status_t VirtualScreen::clickLocked(int32 id, BPoint where)
 	if (window == nullptr)
 		return B_ENTRY_NOT_FOUND;
 	window->activation = ++fActivations;
+	// Raised above the other windows: what each may draw changes with it.
+	refreshAll();
 	BMessage message(B_MOUSE_DOWN);
 	message.AddPoint("where", where);
 	return post(id, message);
@@ -398,7 +396,8 @@ int32 VirtualScreen::FindWindow(const char* title) const
 bool VirtualScreen::WaitForWindow(const char* title, bigtime_t timeout) const
 {
 	std::unique_lock guard(fLock);
-	return fChanged.wait_for(guard, std::chrono::microseconds(timeout), [&] { return mostRecent(title, true) >= 0; });
+	return fChanged.wait_until(
+		guard, deadline_for(B_RELATIVE_TIMEOUT, timeout), [&] { return mostRecent(title, true) >= 0; });
 }
 
 int32 VirtualScreen::ActiveWindow() const
@@ -461,11 +460,16 @@ clipping_rect VirtualScreen::frameOf(const Window& window) const
 	return {left, place.top, left + place.right - place.left, place.bottom};
 }
 
+// Covers hide a window, and so do the direct windows stacked above it,
+// which draw into the same frame buffer.
 std::vector<clipping_rect> VirtualScreen::visiblePartsOf(const Window& window) const
 {
 	std::vector<clipping_rect> covers;
 	for (const auto& [id, cover] : fCovers)
 		covers.push_back(cover);
+	for (const auto& [id, other] : fWindows)
+		if (other->direct != nullptr && isOnScreen(*other) && other->activation > window.activation)
+			covers.push_back(frameOf(*other));
 	return visible_parts(frameOf(window), Frame(), covers);
 }
 

@@ -20,6 +20,12 @@ clipping_rect bounds_of(const std::vector<clipping_rect>& parts);
 std::vector<clipping_rect> visible_parts(const clipping_rect& area, const clipping_rect& within,
 	const std::vector<clipping_rect>& covers);
 
+// value / divisor rounded toward minus infinity, divisor > 0.
+inline int64 floor_div(int64 value, int64 divisor)
+{
+	return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
+}
+
 // Coordinates from floats: rounded, NaN as 0, kept within kCoordinateLimit
 // so that sums of two never overflow.
 inline constexpr int32 kCoordinateLimit = 1 << 24;

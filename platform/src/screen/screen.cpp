@@ -6,14 +6,13 @@
 #include <mutex>
 #include <optional>
 
+#include <HeadlessScreen.h>
 #include <ScreenSettings.h>
 
 #include "screen/SdlOutput.h"
 
 namespace {
 
-constexpr int32 kHeadlessWidth = 640;
-constexpr int32 kHeadlessHeight = 480;
 constexpr int32 kMaxScale = 16;
 
 struct Settings {
@@ -73,7 +72,7 @@ void open_screen(Settings& state)
 			return;
 		fprintf(stderr, "The SDL screen could not start: windows go to the headless screen.\n");
 	}
-	state.screen = new VirtualScreen(kHeadlessWidth, kHeadlessHeight, B_RGB32);
+	state.screen = new VirtualScreen(HeadlessScreen::kWidth, HeadlessScreen::kHeight, B_RGB32);
 	state.headless = true;
 }
 
