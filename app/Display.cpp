@@ -42,9 +42,16 @@ DemoWindow::DemoWindow()
 
 DemoWindow::~DemoWindow()
 {
-	// Wait for a frame in progress to finish. A stop holds the token until
-	// the next start, and while it does no frame can be in progress.
-	while (!accessStopped.load() && acquire_sem_etc(frameSem, 1, B_RELATIVE_TIMEOUT, 10000) == B_TIMED_OUT) {
+	// Wait for a frame in progress to finish by taking the token. A stop
+	// holds the token until the next start, and while it does no frame can
+	// be in progress: closing then goes on without the token, and a start
+	// that comes after it hands the token to nobody.
+	for (;;) {
+		Access stopped = Access::stopped;
+		if (access.compare_exchange_strong(stopped, Access::closing))
+			break;
+		if (acquire_sem_etc(frameSem, 1, B_RELATIVE_TIMEOUT, 10000) == B_OK)
+			break;
 	}
 	delete_sem(frameSem);
 	status_t result;
@@ -62,15 +69,20 @@ bool DemoWindow::QuitRequested()
 void DemoWindow::DirectConnected(direct_buffer_info* info)
 {
 	switch (info->buffer_state & B_DIRECT_MODE_MASK) {
-		case B_DIRECT_START:
+		case B_DIRECT_START: {
+			Access stopped = Access::stopped;
+			if (!access.compare_exchange_strong(stopped, Access::connected))
+				break;
 			updateFrameBuffer(info);
-			accessStopped.store(false);
 			release_sem(frameSem);
 			break;
-		case B_DIRECT_STOP:
+		}
+		case B_DIRECT_STOP: {
 			acquire_sem(frameSem);
-			accessStopped.store(true);
+			Access connected = Access::connected;
+			access.compare_exchange_strong(connected, Access::stopped);
 			break;
+		}
 		case B_DIRECT_MODIFY:
 			acquire_sem(frameSem);
 			updateFrameBuffer(info);
@@ -111,11 +123,12 @@ int32 DemoWindow::thread_func(void* data)
 		release_sem(window->frameSem);
 		if (drawn)
 			frames++;
-		if (pauses) {
+		// A frame that could not be drawn is tried again later, even in a
+		// run without pauses, which would otherwise spin.
+		if (!drawn)
+			snooze(2 * kFramePause);
+		else if (pauses)
 			snooze(kFramePause);
-			if (!drawn)
-				snooze(kFramePause);
-		}
 		window->closeWhenDone(frames, start);
 	}
 	const bigtime_t end = system_time();

@@ -46,9 +46,12 @@ private:
 	bool fullyVisible = false;
 	velmor* renderer = nullptr;
 	BSpecialView* view;
-	// Set while a stop holds the token, so the destructor need not wait
-	// for a token that only the next start would give back.
-	std::atomic<bool> accessStopped{false};
+	// Whether a stop holds the token (stopped, also before the first
+	// start), the token moves between the hooks and the render thread
+	// (connected), or the destructor went on without it (closing), after
+	// which a start keeps it.
+	enum class Access { stopped, connected, closing };
+	std::atomic<Access> access{Access::stopped};
 	bool closeRequested = false;
 	// Time spent in the drawn frames, render thread only.
 	struct {

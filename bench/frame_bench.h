@@ -13,6 +13,17 @@ inline void size_args(benchmark::internal::Benchmark* b)
 		b->Args({size.width, size.height});
 }
 
+// Draws one frame in each pose, calling after_frame() after each.
+template <typename AfterFrame>
+void render_cycle(velmor* renderer, const std::vector<bench_scene::Pose>& poses, AfterFrame after_frame)
+{
+	for (const bench_scene::Pose& pose : poses) {
+		bench_scene::apply_pose(renderer, pose);
+		renderer->renderScene();
+		after_frame();
+	}
+}
+
 // One iteration drew frames frames, which covered pixels pixels between them.
 inline void report_frames(benchmark::State& state, double frames, double pixels)
 {

@@ -21,16 +21,6 @@ int64 drawn_pixels(const velmor& renderer)
 		[](int32 z) { return z < velmor::kFarDepth; });
 }
 
-template <typename AfterFrame>
-void render_cycle(velmor* renderer, const std::vector<Pose>& poses, AfterFrame after_frame)
-{
-	for (const Pose& pose : poses) {
-		bench_scene::apply_pose(renderer, pose);
-		renderer->renderScene();
-		after_frame();
-	}
-}
-
 // One iteration is the whole cycle of poses.
 void render_scene(benchmark::State& state)
 {

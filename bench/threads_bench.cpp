@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench_scene.h"
+#include "frame_bench.h"
 
 namespace {
 
@@ -16,12 +17,7 @@ void render_scene_threads(benchmark::State& state)
 	const auto renderer = bench_scene::make_scene(int32(state.range(2)), int32(state.range(3)), int32(state.range(0)));
 	renderer->setRenderThreads(int32(state.range(1)));
 	const std::vector<Pose> poses = bench_scene::turning_poses(renderer.get());
-	const auto cycle = [&] {
-		for (const Pose& pose : poses) {
-			bench_scene::apply_pose(renderer.get(), pose);
-			renderer->renderScene();
-		}
-	};
+	const auto cycle = [&] { render_cycle(renderer.get(), poses, [] {}); };
 	cycle();
 	for (auto _ : state)
 		cycle();

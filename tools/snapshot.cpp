@@ -1,6 +1,7 @@
 // Renders the demo scene with the demo's pictures, object 2 in each of the
 // eight render modes, and writes one PNG per mode: a look at every
 // rasterizer without a window.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -50,15 +51,16 @@ bool writeMode(const std::string& assets, const std::string& out, int32 mode, in
 
 int main(int argc, char** argv)
 {
-	if (argc < 3 || argc > 4) {
+	char* end = nullptr;
+	const long frames = argc == 4 ? std::strtol(argv[3], &end, 10) : 12;
+	if (argc < 3 || argc > 4 || (argc == 4 && (end == argv[3] || *end != '\0'))) {
 		fprintf(stderr, "Usage: velmor-snapshot ASSETS_FOLDER OUTPUT_FOLDER [FRAMES]\n"
 			"Writes OUTPUT_FOLDER/modeN-NAME.png for the render modes 1 to 8 of object 2,\n"
-			"after FRAMES turning frames (default 12).\n");
+			"after FRAMES turning frames (default 12, at least 1, at most 1000000).\n");
 		return 2;
 	}
-	const int32 frames = argc == 4 ? std::atoi(argv[3]) : 12;
 	bool ok = true;
 	for (int32 mode = 1; mode <= 8; mode++)
-		ok = writeMode(argv[1], argv[2], mode, frames < 1 ? 1 : frames) && ok;
+		ok = writeMode(argv[1], argv[2], mode, int32(std::clamp(frames, 1L, 1000000L))) && ok;
 	return ok ? 0 : 1;
 }
