@@ -1,159 +1,168 @@
-// The filled render modes 2 to 8: each set-up routine sets up the triangle
-// and draws each of its rows as its own scanline routine does (d_raster.h),
-// with the mode's shader made once for the whole triangle; the scanline
-// routine is the span loop of its mode. A render band (r_bands.h) draws the
-// same triangles into its own row arrays, on its own rows only.
-#include "velmor.h"
-
+// The table of render modes and the named routines of velmor.h that read it.
+//
+// A filled mode's set-up routine makes the mode's shader once for the
+// triangle, sets the triangle up and draws each of its rows inside the band
+// exactly as the mode's scanline routine draws a row (d_raster.h).
 #include "d_modes.h"
+
 #include "d_raster.h"
 #include "d_shaders.h"
+#include "velmor.h"
 
 using namespace raster;
 
 namespace {
 
-using ModeRoutine = void (*)(velmor& engine, const Band* band, int32 object, const velmor_triangle* triangle);
-
-// Without a band, through the engine's own row arrays on every row; with one,
-// through the band's on its rows.
-template <class Shader>
-void drawShadedTriangle(velmor& engine, const Band* band, int32 object, const velmor_triangle* triangle,
+template <SpanShader Shader>
+void drawTriangleRows(velmor& engine, const Band& band, int32 object, const velmor_triangle* triangle,
 	const Shader& shader)
 {
-	const Band whole{engineRows(engine), allRows(engine)};
-	const Band& rows = band != nullptr ? *band : whole;
-	drawSortedTriangle(rows.rows, rows.range, sortedNodes(engine, object, triangle), shader,
-		[&](int32 row) { drawSpan(engine, rows.rows, row, shader); });
+	drawSortedTriangle(band.rows, band.range, sortedNodes(engine, object, triangle), shader,
+		[&](int32 row) { drawSpan(engine, band.rows, row, shader); });
 }
 
-// Mode 2: the face normal, transformed like a node normal, lights the
-// whole triangle once.
-void drawFlat(velmor& engine, const Band* band, int32 object, const velmor_triangle* triangle)
+// Modes 2 to 5: the shader made from the triangle's object.
+template <SpanShader Shader>
+void drawFilled(velmor& engine, const Band& band, int32 object, const velmor_triangle* triangle)
 {
-	velmor_object* o = engine.objects[object];
-	velmor_vector normal;
-	normal.matrixvectorproduct(o->matrix2, triangle->n);
-	normal.normalize();
-	const int32 colour = engine.getColor(o->color, engine.getIntensity(&normal));
-	drawShadedTriangle(engine, band, object, triangle, FlatShader{colour});
+	drawTriangleRows(engine, band, object, triangle, Shader::forTriangle(engine, *engine.objects[object], *triangle));
 }
 
-// Modes 3 to 5: the object's colour, shaded.
-template <class Shader>
-void drawSolid(velmor& engine, const Band* band, int32 object, const velmor_triangle* triangle)
+template <SpanShader Shader>
+void drawFilledRow(velmor& engine, int32 row, int32 colour)
 {
-	drawShadedTriangle(engine, band, object, triangle, Shader({engine}, engine.objects[object]->color));
+	drawSpan(engine, engineRows(engine), row, Shader::forColour(engine, colour));
 }
 
-// Modes 6 to 8: the object's texture, shaded. An object that names no
-// texture is drawn by the untextured counterpart, which is what a 1 x 1
-// texture of the object's colour gives.
-template <class Shader, ModeRoutine Untextured>
-void drawTextured(velmor& engine, const Band* band, int32 object, const velmor_triangle* triangle)
+// Modes 6 to 8: the object's texture, or the untextured rule without one.
+template <SpanShader Shader>
+void drawTextured(velmor& engine, const Band& band, int32 object, const velmor_triangle* triangle)
 {
-	const velmor_texture* tex = textureAt(engine, engine.objects[object]->texture);
-	if (tex == nullptr) {
-		Untextured(engine, band, object, triangle);
-		return;
-	}
-	drawShadedTriangle(engine, band, object, triangle, Shader({engine}, *tex));
+	const velmor_texture* texture = textureAt(engine, engine.objects[object]->texture);
+	if (texture == nullptr)
+		drawFilled<typename Shader::Untextured>(engine, band, object, triangle);
+	else
+		drawTriangleRows(engine, band, object, triangle, Shader({engine}, *texture));
 }
 
-template <class Shader>
-void drawTexturedSpan(velmor& engine, int32 row, int32 texture)
+template <SpanShader Shader>
+void drawTexturedRow(velmor& engine, int32 row, int32 textureIndex)
 {
-	if (const velmor_texture* tex = textureAt(engine, texture))
-		drawSpan(engine, engineRows(engine), row, Shader({engine}, *tex));
+	if (const velmor_texture* texture = textureAt(engine, textureIndex))
+		drawSpan(engine, engineRows(engine), row, Shader({engine}, *texture));
 }
 
-constexpr ModeRoutine drawGouraudMode = drawSolid<GouraudShader>;
-constexpr ModeRoutine drawPhongMode = drawSolid<PhongShader>;
-constexpr ModeRoutine drawEnvmappedMode = drawSolid<EnvmappedShader>;
-constexpr ModeRoutine drawGouraudTextureMode = drawTextured<GouraudTextureShader, drawGouraudMode>;
-constexpr ModeRoutine drawPhongTextureMode = drawTextured<PhongTextureShader, drawPhongMode>;
-constexpr ModeRoutine drawEnvmappedTextureMode = drawTextured<EnvmappedTextureShader, drawEnvmappedMode>;
+constexpr RenderMode kRenderModes[] = {
+	{1, "wireframe", raster::drawWireframe, nullptr, RowReach::anyRow},
+	{2, "flat", drawFilled<FlatShader>, drawFilledRow<FlatShader>, RowReach::betweenNodes},
+	{3, "gouraud", drawFilled<GouraudShader>, drawFilledRow<GouraudShader>, RowReach::betweenNodes},
+	{4, "phong", drawFilled<PhongShader>, drawFilledRow<PhongShader>, RowReach::betweenNodes},
+	{5, "envmapped", drawFilled<EnvmappedShader>, drawFilledRow<EnvmappedShader>, RowReach::betweenNodes},
+	{6, "gouraud-texture", drawTextured<GouraudTextureShader>, drawTexturedRow<GouraudTextureShader>,
+		RowReach::betweenNodes},
+	{7, "phong-texture", drawTextured<PhongTextureShader>, drawTexturedRow<PhongTextureShader>,
+		RowReach::betweenNodes},
+	{8, "envmapped-texture", drawTextured<EnvmappedTextureShader>, drawTexturedRow<EnvmappedTextureShader>,
+		RowReach::betweenNodes},
+};
+
+constexpr bool numberedInOrder()
+{
+	for (size_t i = 0; i < std::size(kRenderModes); i++)
+		if (kRenderModes[i].number != int32(i) + 1)
+			return false;
+	return true;
+}
+static_assert(numberedInOrder(), "mode n is entry n - 1");
+
+void drawInImage(velmor& engine, int32 mode, int32 object, const velmor_triangle* triangle)
+{
+	renderMode(mode)->draw(engine, wholeImage(engine), object, triangle);
+}
+
+void drawImageRow(velmor& engine, int32 mode, int32 row, int32 colourOrTexture)
+{
+	renderMode(mode)->drawRow(engine, row, colourOrTexture);
+}
 
 } // namespace
 
-void raster::drawInBand(velmor& engine, const Band& band, int32 mode, int32 object, velmor_triangle* triangle)
+std::span<const RenderMode> raster::renderModes()
 {
-	static constexpr ModeRoutine filledModes[] = {drawFlat, drawGouraudMode, drawPhongMode, drawEnvmappedMode,
-		drawGouraudTextureMode, drawPhongTextureMode, drawEnvmappedTextureMode};
-	if (mode == 1) {
-		engine.drawWireframe(object, triangle, band.range.first, band.range.end);
-		return;
-	}
-	if (velmor::inrange(mode, 2, 9))
-		filledModes[mode - 2](engine, &band, object, triangle);
+	return kRenderModes;
+}
+
+const RenderMode* raster::renderMode(int32 number)
+{
+	return velmor::inrange(number, 1, int32(std::size(kRenderModes)) + 1) ? &kRenderModes[number - 1] : nullptr;
 }
 
 void velmor::drawFlatshaded(int32 object, velmor_triangle* triangle)
 {
-	drawFlat(*this, nullptr, object, triangle);
+	drawInImage(*this, 2, object, triangle);
 }
 
 void velmor::drawFlatshadedLine(int32 row, int32 colour)
 {
-	drawSpan(*this, engineRows(*this), row, FlatShader{colour});
+	drawImageRow(*this, 2, row, colour);
 }
 
 void velmor::drawGouraud(int32 object, velmor_triangle* triangle)
 {
-	drawGouraudMode(*this, nullptr, object, triangle);
+	drawInImage(*this, 3, object, triangle);
 }
 
 void velmor::drawGouraudLine(int32 row, int32 colour)
 {
-	drawSpan(*this, engineRows(*this), row, GouraudShader({*this}, colour));
+	drawImageRow(*this, 3, row, colour);
 }
 
 void velmor::drawPhong(int32 object, velmor_triangle* triangle)
 {
-	drawPhongMode(*this, nullptr, object, triangle);
+	drawInImage(*this, 4, object, triangle);
 }
 
 void velmor::drawPhongLine(int32 row, int32 colour)
 {
-	drawSpan(*this, engineRows(*this), row, PhongShader({*this}, colour));
+	drawImageRow(*this, 4, row, colour);
 }
 
 void velmor::drawEnvmapped(int32 object, velmor_triangle* triangle)
 {
-	drawEnvmappedMode(*this, nullptr, object, triangle);
+	drawInImage(*this, 5, object, triangle);
 }
 
 void velmor::drawEnvmappedLine(int32 row, int32 colour)
 {
-	drawSpan(*this, engineRows(*this), row, EnvmappedShader({*this}, colour));
+	drawImageRow(*this, 5, row, colour);
 }
 
 void velmor::drawGouraudTexture(int32 object, velmor_triangle* triangle)
 {
-	drawGouraudTextureMode(*this, nullptr, object, triangle);
+	drawInImage(*this, 6, object, triangle);
 }
 
 void velmor::drawGouraudTextureLine(int32 row, int32 texture)
 {
-	drawTexturedSpan<GouraudTextureShader>(*this, row, texture);
+	drawImageRow(*this, 6, row, texture);
 }
 
 void velmor::drawPhongTexture(int32 object, velmor_triangle* triangle)
 {
-	drawPhongTextureMode(*this, nullptr, object, triangle);
+	drawInImage(*this, 7, object, triangle);
 }
 
 void velmor::drawPhongTextureLine(int32 row, int32 texture)
 {
-	drawTexturedSpan<PhongTextureShader>(*this, row, texture);
+	drawImageRow(*this, 7, row, texture);
 }
 
 void velmor::drawEnvmappedTexture(int32 object, velmor_triangle* triangle)
 {
-	drawEnvmappedTextureMode(*this, nullptr, object, triangle);
+	drawInImage(*this, 8, object, triangle);
 }
 
 void velmor::drawEnvmappedTextureLine(int32 row, int32 texture)
 {
-	drawTexturedSpan<EnvmappedTextureShader>(*this, row, texture);
+	drawImageRow(*this, 8, row, texture);
 }

@@ -1,19 +1,45 @@
-// The render modes as a render band draws them.
+// The render modes, in one table: what a frame, a render band and the
+// named set-up and scanline routines of velmor.h look up by mode number.
 #pragma once
 
-#include "d_raster.h"
+#include <span>
+
+#include "d_rows.h"
 #include "velmor.h"
 
 namespace raster {
 
-// Rows drawn by one thread, with row arrays of its own.
-struct Band {
-	RowArrays rows;
-	RowRange range;
+// Sets up one triangle of an object and draws its rows inside the band.
+using DrawTriangle = void (*)(velmor& engine, const Band& band, int32 object, const velmor_triangle* triangle);
+// Draws one row that a set-up left in the engine's row arrays, in a colour
+// (modes 2 to 5) or from a 1-based texture index (modes 6 to 8).
+using DrawRow = void (*)(velmor& engine, int32 row, int32 colourOrTexture);
+
+// The rows a mode can draw a triangle's pixels on.
+enum class RowReach {
+	betweenNodes,  // filled: the rows from its top node's to its bottom node's
+	anyRow,        // lines, which find their own rows
 };
 
-// Draws the part of one triangle in render mode mode that lies on the band's
-// rows, exactly as the mode's set-up routine draws those rows.
-void drawInBand(velmor& engine, const Band& band, int32 mode, int32 object, velmor_triangle* triangle);
+struct RenderMode {
+	int32 number;        // the value of velmor_object::mode
+	const char* name;    // for files and reports, such as "envmapped-texture"
+	DrawTriangle draw;   // the set-up routine
+	DrawRow drawRow;     // the scanline routine; null for the wireframe
+	RowReach reach;      // the rows draw writes on
+};
+
+// Modes 1 to 8 in order.
+std::span<const RenderMode> renderModes();
+// The mode of that number, or null when there is none.
+const RenderMode* renderMode(int32 number);
+
+// Mode 1 on the band's rows: an object's triangle as three lines.
+void drawWireframe(velmor& engine, const Band& band, int32 object, const velmor_triangle* triangle);
+// A z-buffered line on the rows of the range.
+void drawLine(velmor& engine, const velmor_node* a, const velmor_node* b, int32 color, RowRange rows);
+// The background copied into doubleBuffer and the depth reset, on the rows
+// of the range.
+void clearRows(velmor& engine, RowRange rows);
 
 } // namespace raster

@@ -1,23 +1,10 @@
 // The triangle set-up and the scanline frame of the filled render modes.
 //
-// Both are written once, over a shader policy that supplies only what a mode
-// adds: its attributes and its pixel colour. A policy provides
-//
-//   attributes         std::array<EdgeArrays, N>, the per-row arrays of
-//                      its attributes, side 1 and side 2
-//   nodeValues(nodes)  the N attribute values at each of the three sorted
-//                      nodes, as std::array<Values<N>, 3>
-//   colourAt<Static>(values)
-//                      the colour of a pixel that passed the depth test, from
-//                      the running attribute values; Static tells whether the
-//                      lookups read the static tables. It may rewrite values.
-//   vectorised<Static>, vectorHolds(values, drawn), colourAt8<Static>(values, drawn)
-//                      the same rule for eight pixels at once (d_vector.h)
-//
-// The set-up sorts the nodes by row, steps the edges in 16.16 and stores
-// each image row's two sides; the scanline frame interpolates one row's span
-// between them under the depth test. Both work on a set of per-row arrays
-// (the engine's own, or a render band's) and on a range of rows.
+// Both are written once, over a span shader (d_concepts.h) that supplies only
+// what a mode adds: its attributes and its pixel colour. The set-up sorts the
+// nodes by row, steps the edges in 16.16 and stores each image row's two
+// sides in a set of row arrays (d_rows.h); the scanline frame interpolates
+// one row's span between them under the depth test.
 #pragma once
 
 #include <algorithm>
@@ -25,67 +12,13 @@
 #include <cstddef>
 #include <utility>
 
-#include "d_vector.h"
+#include "d_concepts.h"
+#include "d_rows.h"
+#include "d_simd.h"
 #include "fixed.h"
 #include "velmor.h"
 
 namespace raster {
-
-// Where a triangle's two sides stand on each row, indexed by image row.
-struct RowArrays {
-	int32* x1;
-	int32* x2;
-	int32* z1;
-	int32* z2;
-	int32* i1;
-	int32* i2;
-	int32* nx1;
-	int32* ny1;
-	int32* nx2;
-	int32* ny2;
-	int32* tx1;
-	int32* ty1;
-	int32* tx2;
-	int32* ty2;
-};
-
-inline RowArrays engineRows(const velmor& engine)
-{
-	return {engine.x1, engine.x2, engine.z1, engine.z2, engine.i1, engine.i2, engine.nx1, engine.ny1, engine.nx2,
-		engine.ny2, engine.tx1, engine.ty1, engine.tx2, engine.ty2};
-}
-
-// The image rows first <= row < end.
-struct RowRange {
-	int32 first;
-	int32 end;
-};
-
-inline RowRange allRows(const velmor& engine)
-{
-	return {0, engine.height};
-}
-
-// The two per-row arrays of one attribute.
-struct EdgeArrays {
-	int32* RowArrays::*side1;
-	int32* RowArrays::*side2;
-};
-
-template <size_t N>
-using Values = std::array<int32, N>;
-
-template <typename T, size_t A, size_t B>
-constexpr std::array<T, A + B> concat(const std::array<T, A>& a, const std::array<T, B>& b)
-{
-	std::array<T, A + B> joined{};
-	std::copy(a.begin(), a.end(), joined.begin());
-	std::copy(b.begin(), b.end(), joined.begin() + A);
-	return joined;
-}
-
-template <class Shader>
-constexpr size_t attributeCount = Shader::attributes.size();
 
 // An edge's change per row; all zero for an edge within one row.
 template <size_t N>
@@ -99,7 +32,7 @@ struct EdgeStep {
 template <size_t N>
 struct EdgePoint {
 	fixed_t x;         // column, 16.16
-	int32 z;           // depth, camera-space z * 65536
+	int32 z;           // depth, camera-space z in 16.16
 	Values<N> values;  // attributes, each in its mode's scale
 
 	// Moves the point down by rows rows; sums wrap like 32-bit hardware.
@@ -122,7 +55,7 @@ struct TriangleSetup {
 	EdgeStep<N> topToBottom;       // side 2 on every row
 	int32 topRow;                  // first row: the top node's y as signed 16-bit
 	int32 middleRow;               // first row of the lower part
-	int32 bottomRow;               // last row, included
+	int32 endRow;                  // one past the last row, the bottom node's
 };
 
 // The steps from the upper to the lower end of an edge; the truncated
@@ -152,8 +85,8 @@ inline void sortByRow(const velmor_node* (&nodes)[3])
 		std::swap(nodes[0], nodes[1]);
 }
 
-template <class Shader, size_t N = attributeCount<Shader>>
-TriangleSetup<N> setUpTriangle(const velmor_node* const (&sorted)[3], const Shader& shader)
+template <GivesNodeValues Shader, size_t N = attributeCount<Shader>>
+TriangleSetup<N> setUpTriangle(NodeList sorted, const Shader& shader)
 {
 	const std::array<Values<N>, 3> values = shader.nodeValues(sorted);
 	EdgePoint<N> points[3];
@@ -164,19 +97,19 @@ TriangleSetup<N> setUpTriangle(const velmor_node* const (&sorted)[3], const Shad
 	}
 	return {points[0], points[1], edgeStep(points[0], rows[0], points[1], rows[1]),
 		edgeStep(points[1], rows[1], points[2], rows[2]), edgeStep(points[0], rows[0], points[2], rows[2]),
-		fixed_to_int(rows[0]), fixed_to_int(rows[1]), fixed_to_int(rows[2])};
+		fixed_to_int(rows[0]), fixed_to_int(rows[1]), fixed_to_int(rows[2]) + 1};
 }
 
-template <class Shader, size_t N>
+template <HasAttributes Shader, size_t N>
 void storeRow(const RowArrays& rows, int32 row, const EdgePoint<N>& side1, const EdgePoint<N>& side2)
 {
-	rows.x1[row] = fixed_to_int(side1.x);
-	rows.x2[row] = fixed_to_int(side2.x);
-	rows.z1[row] = side1.z;
-	rows.z2[row] = side2.z;
+	rows[X1][row] = fixed_to_int(side1.x);
+	rows[X2][row] = fixed_to_int(side2.x);
+	rows[Z1][row] = side1.z;
+	rows[Z2][row] = side2.z;
 	for (size_t a = 0; a < N; a++) {
-		(rows.*Shader::attributes[a].side1)[row] = side1.values[a];
-		(rows.*Shader::attributes[a].side2)[row] = side2.values[a];
+		rows[Shader::attributes[a].side1][row] = side1.values[a];
+		rows[Shader::attributes[a].side2][row] = side2.values[a];
 	}
 }
 
@@ -185,7 +118,7 @@ void storeRow(const RowArrays& rows, int32 row, const EdgePoint<N>& side1, const
 // are stepped over in one stride, which gives the same wrapped sums as
 // stepping them one by one. The sides and steps are copies, which the row
 // stores cannot alias.
-template <class Shader, size_t N>
+template <HasAttributes Shader, size_t N>
 EdgePoint<N> walkRows(const RowArrays& rows, RowRange drawn, EdgePoint<N> side1, const EdgeStep<N> step1,
 	EdgePoint<N> side2, const EdgeStep<N> step2, int32 from, int32 to)
 {
@@ -217,8 +150,8 @@ inline SortedNodes sortedNodes(const velmor& engine, int32 object, const velmor_
 	return sorted;
 }
 
-// The rows a triangle sorted by row spans, its top and bottom node's rows
-// included (as the set-up takes them, signed 16-bit).
+// The rows a triangle sorted by row spans, from its top node's row to its
+// bottom node's, both included (as the set-up takes them, signed 16-bit).
 inline RowRange triangleRows(const SortedNodes& sorted)
 {
 	return {fixed_to_int(int_to_fixed(sorted.nodes[0]->y)), fixed_to_int(int_to_fixed(sorted.nodes[2]->y)) + 1};
@@ -227,7 +160,7 @@ inline RowRange triangleRows(const SortedNodes& sorted)
 // Sets up one triangle, its nodes sorted by row, and calls drawRow(row) for
 // each of its rows inside the range drawn, top to bottom; the range lies
 // inside the image.
-template <class Shader, class DrawRow>
+template <GivesNodeValues Shader, class DrawRow>
 void drawSortedTriangle(const RowArrays& rows, RowRange drawn, const SortedNodes& sorted, const Shader& shader,
 	DrawRow drawRow)
 {
@@ -236,17 +169,17 @@ void drawSortedTriangle(const RowArrays& rows, RowRange drawn, const SortedNodes
 	const auto side2 = walkRows<Shader>(rows, drawn, setup.top, setup.topToMiddle, setup.top, setup.topToBottom,
 		setup.topRow, setup.middleRow);
 	walkRows<Shader>(rows, drawn, setup.middle, setup.middleToBottom, side2, setup.topToBottom, setup.middleRow,
-		setup.bottomRow + 1);
+		setup.endRow);
 
-	const int32 last = std::min(setup.bottomRow, drawn.end - 1);
-	for (int32 row = std::max(setup.topRow, drawn.first); row <= last; row++)
+	const int32 end = std::min(setup.endRow, drawn.end);
+	for (int32 row = std::max(setup.topRow, drawn.first); row < end; row++)
 		drawRow(row);
 }
 
 // Depth and attributes at one column of a span, or their change per column.
 template <size_t N>
 struct SpanValues {
-	int32 z;           // depth, camera-space z * 65536
+	int32 z;           // depth, camera-space z in 16.16
 	Values<N> values;  // attributes, each in its mode's scale
 
 	void advance(const SpanValues& step, int32 columns)
@@ -257,26 +190,26 @@ struct SpanValues {
 	}
 };
 
-template <class Shader, size_t N>
-SpanValues<N> readSpanEnd(const RowArrays& rows, int32 row, int32* RowArrays::*depths,
-	int32* RowArrays::*EdgeArrays::*side)
+// The depth and attributes that one side of the row stores.
+template <HasAttributes Shader, size_t N>
+SpanValues<N> readSpanEnd(const RowArrays& rows, int32 row, RowArray depths, RowArray Attribute::*side)
 {
-	SpanValues<N> end{(rows.*depths)[row], {}};
+	SpanValues<N> end{rows[depths][row], {}};
 	for (size_t a = 0; a < N; a++)
-		end.values[a] = (rows.*(Shader::attributes[a].*side))[row];
+		end.values[a] = rows[Shader::attributes[a].*side][row];
 	return end;
 }
 
 // The tight loop over count pixels, running holding the values of the first:
 // the depth test, then the shader's colour. The reference of the vector loop.
 // The steps and the shader are copies, which the buffer stores cannot alias.
-template <bool Static, class Shader, size_t N>
+template <Lookups From, class Shader, size_t N>
 __attribute__((always_inline)) inline void spanLoop(int32* colours, int32* depths, int32 count,
 	SpanValues<N> running, const SpanValues<N> step, const Shader shader)
 {
 	for (int32 i = 0; i < count; i++) {
 		if (velmor::inrange(running.z, velmor::kNearDepth, depths[i])) {
-			colours[i] = shader.template colourAt<Static>(running.values);
+			colours[i] = shader.template colourAt<From>(running.values);
 			depths[i] = running.z;
 		}
 		running.advance(step, 1);
@@ -286,35 +219,35 @@ __attribute__((always_inline)) inline void spanLoop(int32* colours, int32* depth
 // The span's count pixels, eight at a time where the mode and the processor
 // allow, the rest one by one; the row holds room >= count pixels from the
 // span's first.
-template <bool Static, class Shader, size_t N>
+template <Lookups From, class Shader, size_t N>
 __attribute__((always_inline)) inline void fillSpan(int32* colours, int32* depths, int32 count, int32 room,
 	SpanValues<N> running, const SpanValues<N>& step, const Shader& shader)
 {
 	int32 done = 0;
-	if constexpr (Shader::template vectorised<Static>) {
-		if (count >= vector::kShortestSpan && vector::enabled()) {
-			done = vector::spanLoop8<Static>(colours, depths, count, room, running.z, running.values.data(), step.z,
+	if constexpr (Shader::template vectorised<From>) {
+		if (count >= simd::kShortestSpan && simd::enabled()) {
+			done = simd::spanLoop8<From>(colours, depths, count, room, running.z, running.values.data(), step.z,
 				step.values.data(), shader);
 			running.advance(step, done);
 		}
 	}
-	spanLoop<Static>(colours + done, depths + done, count - done, running, step, shader);
+	spanLoop<From>(colours + done, depths + done, count - done, running, step, shader);
 }
 
 // Fills the columns L <= x < R of a row set up last, L and R being the
 // smaller and the larger of its two sides, clipped to the image. Inlined,
 // so that only the row arrays it reads are looked up.
-template <class Shader, size_t N = attributeCount<Shader>>
+template <SpanShader Shader, size_t N = attributeCount<Shader>>
 __attribute__((always_inline)) inline void drawSpan(velmor& engine, const RowArrays& rows, int32 row, const Shader& shader)
 {
 	if (!velmor::inrange(row, 0, engine.height))
 		return;
-	int32 left = rows.x1[row];
-	int32 right = rows.x2[row];
+	int32 left = rows[X1][row];
+	int32 right = rows[X2][row];
 	if (left == right)
 		return;
-	auto leftEnd = readSpanEnd<Shader, N>(rows, row, &RowArrays::z1, &EdgeArrays::side1);
-	auto rightEnd = readSpanEnd<Shader, N>(rows, row, &RowArrays::z2, &EdgeArrays::side2);
+	auto leftEnd = readSpanEnd<Shader, N>(rows, row, Z1, &Attribute::side1);
+	auto rightEnd = readSpanEnd<Shader, N>(rows, row, Z2, &Attribute::side2);
 	if (left > right) {
 		std::swap(left, right);
 		std::swap(leftEnd, rightEnd);
@@ -339,9 +272,9 @@ __attribute__((always_inline)) inline void drawSpan(velmor& engine, const RowArr
 	int32* depths = engine.zBuffer + offset;
 	const int32 room = engine.width - first;
 	if (engine.staticMode)
-		fillSpan<true>(colours, depths, end - first, room, running, step, shader);
+		fillSpan<Lookups::frozen>(colours, depths, end - first, room, running, step, shader);
 	else
-		fillSpan<false>(colours, depths, end - first, room, running, step, shader);
+		fillSpan<Lookups::live>(colours, depths, end - first, room, running, step, shader);
 }
 
 } // namespace raster

@@ -1,40 +1,53 @@
-// The shader policies of the filled render modes (see d_raster.h).
+// The span shaders of the filled render modes (d_concepts.h, d_raster.h).
 //
 // A mode's colour is a base colour shaded by an intensity: the lighting
-// policies give the intensity, Solid and Textured the base colour. Each rule
-// is written twice, for one pixel and for eight (d_vector.h); the one-pixel
-// form is the reference.
+// rules give the intensity, Solid and Textured the base colour. Each rule is
+// written twice, for one pixel and for eight (d_simd.h); the one-pixel form
+// is the reference.
 #pragma once
 
+#include <algorithm>
 #include <array>
 
+#include "d_concepts.h"
 #include "d_raster.h"
-#include "d_vector.h"
+#include "d_rows.h"
+#include "d_simd.h"
 #include "fixed.h"
 #include "l_lookup.h"
+#include "r_cache.h"
 #include "velmor.h"
 
 namespace raster {
 
-using NodeList = const velmor_node* const (&)[3];
-using vector::Lanes;
+using simd::Lanes;
 
-// Mode 2: the triangle's one colour.
+// Mode 2: the triangle's one colour, lit once through its face normal.
 struct FlatShader {
-	static constexpr std::array<EdgeArrays, 0> attributes{};
-	template <bool Static>
+	static constexpr std::array<Attribute, 0> attributes{};
+	template <Lookups From>
 	static constexpr bool vectorised = true;
 	int32 colour;
 
+	// The face normal, transformed like a node normal.
+	static FlatShader forTriangle(velmor& engine, const velmor_object& object, const velmor_triangle& triangle)
+	{
+		velmor_vector normal;
+		normal.matrixvectorproduct(object.matrix2, triangle.n);
+		normal.normalize();
+		return {engine.getColor(object.color, engine.getIntensity(&normal))};
+	}
+	static FlatShader forColour(velmor&, int32 colour) { return {colour}; }
+
 	std::array<Values<0>, 3> nodeValues(NodeList) const { return {}; }
-	template <bool Static>
+	template <Lookups From>
 	int32 colourAt(Values<0>&) const
 	{
 		return colour;
 	}
 
 	VELMOR_AVX2 bool vectorHolds(const Lanes*, Lanes) const { return true; }
-	template <bool Static>
+	template <Lookups From>
 	VELMOR_AVX2 Lanes colourAt8(const Lanes*, Lanes) const
 	{
 		return _mm256_set1_epi32(colour);
@@ -43,8 +56,8 @@ struct FlatShader {
 
 // The intensity looked up at each node and interpolated as intensity * 256.
 struct NodeIntensity {
-	static constexpr std::array<EdgeArrays, 1> attributes{{{&RowArrays::i1, &RowArrays::i2}}};
-	template <bool Static>
+	static constexpr std::array<Attribute, 1> attributes{{{I1, I2}}};
+	template <Lookups From>
 	static constexpr bool vectorised = true;
 	velmor& engine;
 
@@ -56,37 +69,36 @@ struct NodeIntensity {
 
 	// Wrapped rows can carry a running value past its end points; the crop
 	// keeps the ramp read inside ColorMap.
-	template <bool Static>
+	template <Lookups From>
 	int32 intensity(const int32* values) const
 	{
 		return velmor::crop(values[0] >> 8, 0, 255);
 	}
-	template <bool Static>
+	template <Lookups From>
 	VELMOR_AVX2 Lanes intensity8(const Lanes* values, Lanes) const
 	{
-		return vector::clamp(_mm256_srai_epi32(values[0], 8), 0, 254);
+		return simd::clamp(_mm256_srai_epi32(values[0], 8), 0, 254);
 	}
 };
 
 struct LightLookup {
 	static int32 live(const velmor& engine, int32 x, int32 y) { return lookup::liveIntensity(engine, x, y); }
-	static const uint8* staticTable(const velmor& engine) { return engine.staticLightBytes(); }
+	static const int32* frozenTable(const velmor& engine) { return engine.StaticLightMap; }
 };
 
 struct EnvironmentLookup {
 	static int32 live(const velmor& engine, int32 x, int32 y) { return lookup::liveEnvironment(engine, x, y); }
-	static const uint8* staticTable(const velmor& engine) { return engine.staticEnvBytes(); }
+	static const int32* frozenTable(const velmor& engine) { return engine.StaticEnvMap; }
 };
 
 // The normal's x and y interpolated in 16.16 and looked up at every pixel,
 // at about 256 times the component. Eight at a time only from the static
 // tables.
-template <class Lookup>
+template <NormalLookup Lookup>
 struct PixelNormal {
-	static constexpr std::array<EdgeArrays, 2> attributes{
-		{{&RowArrays::nx1, &RowArrays::nx2}, {&RowArrays::ny1, &RowArrays::ny2}}};
-	template <bool Static>
-	static constexpr bool vectorised = Static;
+	static constexpr std::array<Attribute, 2> attributes{{{NX1, NX2}, {NY1, NY2}}};
+	template <Lookups From>
+	static constexpr bool vectorised = From == Lookups::frozen;
 	velmor& engine;
 
 	std::array<Values<2>, 3> nodeValues(NodeList nodes) const
@@ -95,68 +107,74 @@ struct PixelNormal {
 	}
 	static Values<2> at(const velmor_node* node)
 	{
-		return {trunc_to_int32(double(node->n2->x) * 65536), trunc_to_int32(double(node->n2->y) * 65536)};
+		return {trunc_to_int32(double(node->n2->x) * FRACUNIT), trunc_to_int32(double(node->n2->y) * FRACUNIT)};
 	}
 
 	// A component of -1.0 gives -256, and wrapped rows can give more: the
 	// crop keeps the table read inside the tables.
-	template <bool Static>
+	template <Lookups From>
 	int32 intensity(const int32* values) const
 	{
-		if constexpr (Static)
-			return Lookup::staticTable(engine)[lookup::componentCoordinate(values[0]) * 256
-				+ lookup::componentCoordinate(values[1])];
+		if constexpr (From == Lookups::frozen)
+			return lookup::frozenEntry(Lookup::frozenTable(engine),
+				lookup::componentCoordinate(values[0]) * 256 + lookup::componentCoordinate(values[1]));
 		else
-			return Lookup::live(engine, lookup::cropCoordinate(div256(values[0])),
-				lookup::cropCoordinate(div256(values[1])));
+			return Lookup::live(engine, lookup::cropCoordinate(divide_toward_zero<8>(values[0])),
+				lookup::cropCoordinate(divide_toward_zero<8>(values[1])));
 	}
-	template <bool Static>
+	template <Lookups From>
 	VELMOR_AVX2 Lanes intensity8(const Lanes* values, Lanes drawn) const
 	{
 		const Lanes x = componentCoordinates(values[0]);
 		const Lanes y = componentCoordinates(values[1]);
-		return vector::gatherBytes(Lookup::staticTable(engine), _mm256_add_epi32(_mm256_slli_epi32(x, 8), y), drawn);
+		const Lanes index = _mm256_add_epi32(_mm256_slli_epi32(x, 8), y);
+		return simd::lowBytes(simd::gather(Lookup::frozenTable(engine), index, drawn));
 	}
 	// lookup::componentCoordinate of eight components.
 	static VELMOR_AVX2 Lanes componentCoordinates(Lanes component)
 	{
-		const Lanes half = vector::clamp(vector::divideTowardZero<9>(component), -127, 128);
+		const Lanes half = simd::clamp(simd::divideTowardZero<9>(component), -127, 128);
 		return _mm256_add_epi32(half, _mm256_set1_epi32(127));
 	}
 };
 
-// Modes 3 to 5: the object's colour, shaded; through the colour's ramp
-// when the frame has one (velmor::colourRamp).
-template <class Lighting>
+// Modes 3 to 5: the object's colour, shaded; through the colour's ramp when
+// the frame being painted has one.
+template <LightingRule Lighting>
 struct Solid {
 	static constexpr auto attributes = Lighting::attributes;
-	template <bool Static>
-	static constexpr bool vectorised = Lighting::template vectorised<Static>;
+	template <Lookups From>
+	static constexpr bool vectorised = Lighting::template vectorised<From>;
 	Lighting lighting;
 	int32 colour;
 	const int32* ramp;
 
 	Solid(Lighting lighting, int32 colour)
-		: lighting(lighting), colour(colour), ramp(lighting.engine.colourRamp(colour))
+		: lighting(lighting), colour(colour), ramp(FrameCache::of(lighting.engine).ramps.find(colour))
 	{
 	}
+	static Solid forTriangle(velmor& engine, const velmor_object& object, const velmor_triangle&)
+	{
+		return forColour(engine, object.color);
+	}
+	static Solid forColour(velmor& engine, int32 colour) { return Solid({engine}, colour); }
 
 	auto nodeValues(NodeList nodes) const { return lighting.nodeValues(nodes); }
-	template <bool Static, size_t N>
+	template <Lookups From, size_t N>
 	int32 colourAt(Values<N>& values) const
 	{
-		const int32 intensity = lighting.template intensity<Static>(values.data());
+		const int32 intensity = lighting.template intensity<From>(values.data());
 		return ramp != nullptr ? ramp[intensity] : lookup::shade(lighting.engine, colour, intensity);
 	}
 
 	VELMOR_AVX2 bool vectorHolds(const Lanes*, Lanes) const { return true; }
-	template <bool Static>
+	template <Lookups From>
 	VELMOR_AVX2 Lanes colourAt8(const Lanes* values, Lanes drawn) const
 	{
-		const Lanes intensities = lighting.template intensity8<Static>(values, drawn);
+		const Lanes intensities = lighting.template intensity8<From>(values, drawn);
 		if (ramp != nullptr)
-			return vector::gather(ramp, intensities, drawn);
-		return vector::shade8(lighting.engine, _mm256_set1_epi32(colour), intensities, drawn);
+			return simd::gather(ramp, intensities, drawn);
+		return simd::shade8(lighting.engine, _mm256_set1_epi32(colour), intensities, drawn);
 	}
 };
 
@@ -182,17 +200,28 @@ inline uint32 wrapTexel(uint32 c, uint32 divisor)
 	return isPowerOfTwo(divisor) ? c & (divisor - 1) : c % divisor;
 }
 
+template <typename T, size_t A, size_t B>
+constexpr std::array<T, A + B> concat(const std::array<T, A>& a, const std::array<T, B>& b)
+{
+	std::array<T, A + B> joined{};
+	std::copy(a.begin(), a.end(), joined.begin());
+	std::copy(b.begin(), b.end(), joined.begin() + A);
+	return joined;
+}
+
 // Modes 6 to 8: a texel, shaded. The texel column u and row v ride in 16.16
-// after the lighting's attributes.
-template <class Lighting>
+// after the lighting's attributes. An object that names no texture is drawn
+// by Untextured, which is what a 1 x 1 texture of the object's colour gives.
+template <LightingRule Lighting>
 struct Textured {
+	using Untextured = Solid<Lighting>;
 	static constexpr size_t kU = Lighting::attributes.size();
 	static constexpr size_t kV = kU + 1;
-	static constexpr auto attributes = concat(Lighting::attributes,
-		std::array<EdgeArrays, 2>{{{&RowArrays::tx1, &RowArrays::tx2}, {&RowArrays::ty1, &RowArrays::ty2}}});
+	static constexpr auto attributes =
+		concat(Lighting::attributes, std::array<Attribute, 2>{{{TX1, TX2}, {TY1, TY2}}});
 	static constexpr size_t N = attributes.size();
-	template <bool Static>
-	static constexpr bool vectorised = Lighting::template vectorised<Static>;
+	template <Lookups From>
+	static constexpr bool vectorised = Lighting::template vectorised<From>;
 
 	Lighting lighting;
 	const int32* pixels;
@@ -207,11 +236,11 @@ struct Textured {
 	{
 	}
 
-	// u = tx * width * 65536, v = ty * height * 65536, truncated.
+	// u = tx * width in 16.16, v = ty * height in 16.16, truncated.
 	std::array<Values<N>, 3> nodeValues(NodeList nodes) const
 	{
-		const float widthScale = float(width * 65536.0);
-		const float heightScale = float(height * 65536.0);
+		const float widthScale = float(width * double(FRACUNIT));
+		const float heightScale = float(height * double(FRACUNIT));
 		const auto lit = lighting.nodeValues(nodes);
 		std::array<Values<N>, 3> values;
 		for (int32 i = 0; i < 3; i++)
@@ -221,11 +250,11 @@ struct Textured {
 		return values;
 	}
 
-	template <bool Static>
+	template <Lookups From>
 	int32 colourAt(Values<N>& values) const
 	{
 		const int32 texel = sampleTexel(values[kU], values[kV]);
-		return lookup::shade(lighting.engine, texel, lighting.template intensity<Static>(values.data()));
+		return lookup::shade(lighting.engine, texel, lighting.template intensity<From>(values.data()));
 	}
 
 	// The texel at |u|, |v|, wrapped by remainders; the absolute values
@@ -237,7 +266,7 @@ struct Textured {
 		const uint32 row = magnitude(v);
 		u = int32(column);
 		v = int32(row);
-		return pixels[wrapTexel(column >> 16, width) + size_t(wrapTexel(row >> 16, height)) * width];
+		return pixels[wrapTexel(column >> FRACBITS, width) + size_t(wrapTexel(row >> FRACBITS, height)) * width];
 	}
 
 	// While the drawn pixels' u and v are not negative, taking their
@@ -247,20 +276,20 @@ struct Textured {
 		const Lanes signs = _mm256_and_si256(_mm256_or_si256(values[kU], values[kV]), drawn);
 		return _mm256_movemask_ps(_mm256_castsi256_ps(signs)) == 0;
 	}
-	template <bool Static>
+	template <Lookups From>
 	VELMOR_AVX2 Lanes colourAt8(const Lanes* values, Lanes drawn) const
 	{
-		const Lanes column = wrapTexels(_mm256_srli_epi32(values[kU], 16), width, inverseWidth);
-		const Lanes row = wrapTexels(_mm256_srli_epi32(values[kV], 16), height, inverseHeight);
+		const Lanes column = wrapTexels(_mm256_srli_epi32(values[kU], FRACBITS), width, inverseWidth);
+		const Lanes row = wrapTexels(_mm256_srli_epi32(values[kV], FRACBITS), height, inverseHeight);
 		const Lanes texelIndex = _mm256_add_epi32(column, _mm256_mullo_epi32(row, _mm256_set1_epi32(int32(width))));
-		const Lanes texels = vector::gather(pixels, texelIndex, drawn);
-		return vector::shade8(lighting.engine, texels, lighting.template intensity8<Static>(values, drawn), drawn);
+		const Lanes texels = simd::gather(pixels, texelIndex, drawn);
+		return simd::shade8(lighting.engine, texels, lighting.template intensity8<From>(values, drawn), drawn);
 	}
 	static VELMOR_AVX2 Lanes wrapTexels(Lanes c, uint32 divisor, float inverse)
 	{
 		if (isPowerOfTwo(divisor))
 			return _mm256_and_si256(c, _mm256_set1_epi32(int32(divisor - 1)));
-		return vector::remainder(c, int32(divisor), inverse);
+		return simd::remainder(c, int32(divisor), inverse);
 	}
 };
 
@@ -270,5 +299,9 @@ using EnvmappedShader = Solid<PixelNormal<EnvironmentLookup>>;
 using GouraudTextureShader = Textured<NodeIntensity>;
 using PhongTextureShader = Textured<PixelNormal<LightLookup>>;
 using EnvmappedTextureShader = Textured<PixelNormal<EnvironmentLookup>>;
+
+static_assert(SpanShader<FlatShader> && SpanShader<GouraudShader> && SpanShader<PhongShader>
+	&& SpanShader<EnvmappedShader> && SpanShader<GouraudTextureShader> && SpanShader<PhongTextureShader>
+	&& SpanShader<EnvmappedTextureShader>);
 
 } // namespace raster

@@ -29,8 +29,14 @@ constexpr fixed_t int_to_fixed(int32 v) { return int32(uint32(v) << FRACBITS); }
 // The integer part, rounding toward minus infinity (arithmetic shift).
 constexpr int32 fixed_to_int(fixed_t v) { return v >> FRACBITS; }
 
-// v / 256 truncated toward zero, as a shift with a correction for negatives.
-constexpr int32 div256(int32 v) { return (v + ((v >> 31) & 255)) >> 8; }
+// v / 2^Shift truncated toward zero: an arithmetic shift rounds toward minus
+// infinity, so a negative v is first raised by 2^Shift - 1.
+template <int32 Shift>
+constexpr int32 divide_toward_zero(int32 v)
+{
+	static_assert(Shift > 0 && Shift < 31);
+	return wrap_add(v, (v >> 31) & ((1 << Shift) - 1)) >> Shift;
+}
 
 // Converts a finite double that may not fit int32, truncating toward zero;
 // NaN gives 0 and values beyond the range saturate.

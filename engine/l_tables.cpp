@@ -90,8 +90,6 @@ void velmor::setStatic()
 			const int32 i = u * kTableSide + v;
 			StaticLightMap[i] = getIntensity(2 * u - 255, 2 * v - 255);
 			StaticEnvMap[i] = getEnvironment(2 * u - 255, 2 * v - 255);
-			lightBytes[i] = uint8(StaticLightMap[i]);
-			envBytes[i] = uint8(StaticEnvMap[i]);
 		}
 	}
 	staticMode = true;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <climits>
 
+#include "d_raster.h"
+
 namespace raster {
 
 namespace {
-
-constexpr int32 kRowArrayCount = sizeof(RowArrays) / sizeof(int32*);
 
 // Several bands per thread, so that a thread that finishes early takes
 // another band instead of waiting for the busiest one.
@@ -15,18 +15,15 @@ constexpr int32 kBandsPerThread = 4;
 
 RowArrays rowArraysIn(std::vector<int32>& storage, int32 height)
 {
-	int32* arrays[kRowArrayCount];
-	for (int32 a = 0; a < kRowArrayCount; a++)
-		arrays[a] = storage.data() + size_t(a) * size_t(height);
-	return {arrays[0], arrays[1], arrays[2], arrays[3], arrays[4], arrays[5], arrays[6], arrays[7], arrays[8],
-		arrays[9], arrays[10], arrays[11], arrays[12], arrays[13]};
+	RowArrays rows;
+	for (size_t a = 0; a < kRowArrayCount; a++)
+		rows.arrays[a] = storage.data() + a * size_t(height);
+	return rows;
 }
 
-// The rows a triangle can draw on: those of its sorted nodes for the filled
-// modes; lines find their own.
-RowRange rowsReached(const velmor& engine, int32 object, const velmor_triangle* triangle, int32 mode)
+RowRange rowsReached(const velmor& engine, int32 object, const velmor_triangle* triangle, const RenderMode& mode)
 {
-	if (mode == 1)
+	if (mode.reach == RowReach::anyRow)
 		return {INT32_MIN, INT32_MAX};
 	return triangleRows(sortedNodes(engine, object, triangle));
 }
@@ -57,8 +54,8 @@ void RenderBands::fitToImage()
 {
 	const int32 height = std::max(engine.height, 0);
 	for (size_t t = 0; t < rowStorage.size(); t++) {
-		if (rowStorage[t].size() != size_t(kRowArrayCount) * size_t(height)) {
-			rowStorage[t].assign(size_t(kRowArrayCount) * size_t(height), 0);
+		if (rowStorage[t].size() != kRowArrayCount * size_t(height)) {
+			rowStorage[t].assign(kRowArrayCount * size_t(height), 0);
 			threadRows[t] = rowArraysIn(rowStorage[t], height);
 		}
 	}
@@ -73,8 +70,8 @@ void RenderBands::startList()
 
 void RenderBands::add(int32 object, velmor_triangle* triangle, int32 mode)
 {
-	if (velmor::inrange(mode, 1, 9))
-		list.push_back({triangle, object, mode, rowsReached(engine, object, triangle, mode)});
+	if (const RenderMode* drawn = renderMode(mode))
+		list.push_back({triangle, object, drawn, rowsReached(engine, object, triangle, *drawn)});
 }
 
 void RenderBands::draw(bool clearing)
@@ -122,15 +119,11 @@ void RenderBands::drawBands(int32 thread)
 
 void RenderBands::drawBand(const Band& band)
 {
-	if (clearing) {
-		const size_t begin = size_t(band.range.first) * size_t(engine.width);
-		const size_t end = size_t(band.range.end) * size_t(engine.width);
-		std::copy(engine.backgroundBuffer + begin, engine.backgroundBuffer + end, engine.doubleBuffer + begin);
-		std::fill(engine.zBuffer + begin, engine.zBuffer + end, velmor::kFarDepth);
-	}
+	if (clearing)
+		clearRows(engine, band.range);
 	for (const Entry& entry : list)
 		if (entry.rows.first < band.range.end && entry.rows.end > band.range.first)
-			drawInBand(engine, band, entry.mode, entry.object, entry.triangle);
+			entry.mode->draw(engine, band, entry.object, entry.triangle);
 }
 
 } // namespace raster

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "d_modes.h"
+#include "d_rows.h"
 #include "velmor.h"
 
 namespace raster {
@@ -38,7 +39,7 @@ private:
 	struct Entry {
 		velmor_triangle* triangle;
 		int32 object;
-		int32 mode;
+		const RenderMode* mode;
 		RowRange rows;  // a range holding every row the triangle draws on
 	};
 

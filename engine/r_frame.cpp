@@ -5,27 +5,13 @@
 #include <algorithm>
 #include <thread>
 
+#include "d_modes.h"
 #include "fixed.h"
 #include "l_lookup.h"
 #include "r_bands.h"
+#include "r_cache.h"
 
-void velmor::renderScene()
-{
-	if (bands) {
-		paintInBands(true);
-		return;
-	}
-	clearDoubleBuffer();
-	paintObjects();
-}
-
-void velmor::clearDoubleBuffer()
-{
-	for (int32 i = width * height - 1; i >= 0; i--) {
-		doubleBuffer[i] = backgroundBuffer[i];
-		zBuffer[i] = kFarDepth;
-	}
-}
+using raster::FrameCache;
 
 namespace {
 
@@ -42,16 +28,17 @@ bool fitsInt32(double v)
 	return v > -2147483649.0 && v < 2147483648.0;
 }
 
-} // namespace
-
+// Transforms, projects and culls every object, the last first; calls
+// draw(object, triangle, mode) for each front-facing triangle in drawing
+// order, with the object's mode read once per triangle.
 template <class Draw>
-void velmor::forEachFrontFace(Draw draw)
+void forEachFrontFace(velmor& engine, Draw draw)
 {
-	for (int32 i = objectCount; i >= 1; i--) {
-		velmor_object* o = objects[i];
-		o->matrix2->crossproduct(&worldMatrix, o->matrix);
+	for (int32 i = engine.objectCount; i >= 1; i--) {
+		velmor_object* o = engine.objects[i];
+		o->matrix2->crossproduct(&engine.worldMatrix, o->matrix);
 		for (int32 j = 1; j <= o->nodeCount; j++)
-			projectNode(i, o->nodes[j]);
+			engine.projectNode(i, o->nodes[j]);
 		for (int32 t = o->triangleCount; t >= 1; t--) {
 			velmor_triangle* triangle = o->triangles[t];
 			const velmor_node* p = o->nodes[triangle->p1];
@@ -64,72 +51,86 @@ void velmor::forEachFrontFace(Draw draw)
 	}
 }
 
+void paintOnThisThread(velmor& engine)
+{
+	const raster::Band image = raster::wholeImage(engine);
+	forEachFrontFace(engine, [&](int32 object, velmor_triangle* triangle, int32 mode) {
+		if (const raster::RenderMode* drawn = raster::renderMode(mode))
+			drawn->draw(engine, image, object, triangle);
+	});
+}
+
+// The triangles are listed on this thread; the bands draw the list, each
+// clearing its rows first when the frame is a whole one.
+void paintInBands(velmor& engine, raster::RenderBands& bands, bool clearing)
+{
+	bands.startList();
+	forEachFrontFace(engine, [&](int32 object, velmor_triangle* triangle, int32 mode) {
+		bands.add(object, triangle, mode);
+	});
+	bands.draw(clearing);
+}
+
+// Paints on this thread or by bands, with the colour ramps built for the
+// frame and dropped after it.
+void paint(velmor& engine, bool clearing)
+{
+	FrameCache& cache = FrameCache::of(engine);
+	cache.ramps.build(engine);
+	if (cache.bands)
+		paintInBands(engine, *cache.bands, clearing);
+	else {
+		if (clearing)
+			raster::clearRows(engine, {0, engine.height});
+		paintOnThisThread(engine);
+	}
+	cache.ramps.clear();
+}
+
+} // namespace
+
+void velmor::renderScene()
+{
+	paint(*this, true);
+}
+
+void velmor::clearDoubleBuffer()
+{
+	raster::clearRows(*this, {0, height});
+}
+
 void velmor::paintObjects()
 {
-	if (bands) {
-		paintInBands(false);
-		return;
-	}
-	buildColourRamps();
-	forEachFrontFace([this](int32 i, velmor_triangle* triangle, int32 mode) {
-		switch (mode) {
-			case 1: drawWireframe(i, triangle); break;
-			case 2: drawFlatshaded(i, triangle); break;
-			case 3: drawGouraud(i, triangle); break;
-			case 4: drawPhong(i, triangle); break;
-			case 5: drawEnvmapped(i, triangle); break;
-			case 6: drawGouraudTexture(i, triangle); break;
-			case 7: drawPhongTexture(i, triangle); break;
-			case 8: drawEnvmappedTexture(i, triangle); break;
-			default: break;
-		}
-	});
-	rampCount = 0;
+	paint(*this, false);
 }
 
-// The triangles are listed on this thread, each with the mode read once;
-// the bands draw the list, clearing their rows first for a whole frame.
-void velmor::paintInBands(bool clearing)
+void raster::ColourRamps::build(const velmor& engine)
 {
-	bands->startList();
-	forEachFrontFace(
-		[this](int32 i, velmor_triangle* triangle, int32 mode) { bands->add(i, triangle, mode); });
-	buildColourRamps();
-	bands->draw(clearing);
-	rampCount = 0;
-}
-
-// A pixel of one colour then reads one ramp entry instead of three
-// ColorMap entries; ColorMap does not change while a frame is painted.
-void velmor::buildColourRamps()
-{
-	rampCount = 0;
-	for (int32 i = 1; i <= objectCount && rampCount < kRampCount; i++) {
-		const int32 colour = objects[i]->color;
-		if (colourRamp(colour) != nullptr)
+	count = 0;
+	for (int32 i = 1; i <= engine.objectCount && count < kCount; i++) {
+		const int32 colour = engine.objects[i]->color;
+		if (find(colour) != nullptr)
 			continue;
 		for (int32 k = 0; k < 256; k++)
-			ramps[rampCount][k] = lookup::shade(*this, colour, k);
-		rampColours[rampCount++] = colour;
+			ramps[count][k] = lookup::shade(engine, colour, k);
+		colours[count++] = colour;
 	}
 }
+
+FrameCache::FrameCache() = default;
+FrameCache::~FrameCache() = default;
 
 void velmor::setRenderThreads(int32 count)
 {
 	const int32 threads = count == 0 ? int32(std::max(1u, std::thread::hardware_concurrency())) : std::max(count, 1);
 	if (threads == renderThreads())
 		return;
-	bands.reset(threads == 1 ? nullptr : new raster::RenderBands(*this, threads));
+	cache->bands.reset(threads == 1 ? nullptr : new raster::RenderBands(*this, threads));
 }
 
 int32 velmor::renderThreads() const
 {
-	return bands ? bands->threads() : 1;
-}
-
-void velmor::BandsDeleter::operator()(raster::RenderBands* bands) const
-{
-	delete bands;
+	return cache->bands ? cache->bands->threads() : 1;
 }
 
 void velmor::projectNode(int32 object, velmor_node* node)
@@ -144,7 +145,7 @@ void velmor::projectNode(int32 object, velmor_node* node)
 	const float f = float(double(perspective) / distance * double(zoom));
 	const double x = double(p.x) * double(f) * double(centerX) + double(centerX);
 	const double y = double(p.y) * double(f) * double(centerY) + double(centerY);
-	const double z = double(p.z) * 65536.0;
+	const double z = double(p.z) * FRACUNIT;
 	// At or behind the eye the division has no meaning (or mirrors the
 	// point); far off-screen positions do not fit the integer screen.
 	node->projected = distance > 0 && fitsInt32(x) && fitsInt32(y) && fitsInt32(z);

@@ -4,9 +4,27 @@
 #include <algorithm>
 #include <cstring>
 
+#include "d_rows.h"
+#include "r_cache.h"
 #include "s_arrays.h"
 
-velmor::velmor(int32 width, int32 height)
+namespace {
+
+void releaseBuffers(velmor& engine)
+{
+	for (int32** buffer : {&engine.doubleBuffer, &engine.backgroundBuffer, &engine.zBuffer}) {
+		delete[] *buffer;
+		*buffer = nullptr;
+	}
+	for (int32* velmor::*rowArray : raster::kEngineRowArrays) {
+		delete[] (engine.*rowArray);
+		engine.*rowArray = nullptr;
+	}
+}
+
+} // namespace
+
+velmor::velmor(int32 width, int32 height) : cache(std::make_unique<raster::FrameCache>())
 {
 	resize(width, height);
 }
@@ -16,7 +34,7 @@ velmor::~velmor()
 	releaseElements(objects, objectCount);
 	releaseElements(lights, lightCount);
 	releaseElements(textures, textureCount);
-	releaseBuffers();
+	releaseBuffers(*this);
 }
 
 const char* velmor::getSysInfo()
@@ -24,18 +42,9 @@ const char* velmor::getSysInfo()
 	return "no info\n";
 }
 
-void velmor::releaseBuffers()
-{
-	for (int32** buffer : {&doubleBuffer, &backgroundBuffer, &x1, &x2, &zBuffer, &z1, &z2, &i1,
-			 &i2, &nx1, &ny1, &nx2, &ny2, &tx1, &ty1, &tx2, &ty2}) {
-		delete[] *buffer;
-		*buffer = nullptr;
-	}
-}
-
 void velmor::resize(int32 width, int32 height)
 {
-	releaseBuffers();
+	releaseBuffers(*this);
 	this->width = width;
 	this->height = height;
 	centerX = float(width / 2.0);
@@ -46,9 +55,8 @@ void velmor::resize(int32 width, int32 height)
 	doubleBuffer = new int32[pixels]();
 	backgroundBuffer = new int32[pixels]();
 	zBuffer = new int32[pixels]();
-	for (int32** rowArray : {&x1, &x2, &z1, &z2, &i1, &i2, &nx1, &ny1, &nx2, &ny2, &tx1, &ty1,
-			 &tx2, &ty2})
-		*rowArray = new int32[size_t(height)]();
+	for (int32* velmor::*rowArray : raster::kEngineRowArrays)
+		this->*rowArray = new int32[size_t(height)]();
 
 	bgColor = getIntColor(0, 0, 0);
 	clearBackground();

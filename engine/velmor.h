@@ -18,7 +18,7 @@
 
 class velmor_matrix;
 namespace raster {
-class RenderBands;
+struct FrameCache;
 }
 
 // Sine and cosine of every whole degree, filled by the first engine's set-up.
@@ -117,8 +117,8 @@ public:
 	velmor_object(const velmor_object&) = delete;
 	velmor_object& operator=(const velmor_object&) = delete;
 
-	// The mode is written by the input thread while a frame reads it once
-	// per triangle: both sides go through one indivisible 32-bit access.
+	// Another thread may set the mode while a frame reads it once per
+	// triangle; both go through one indivisible 32-bit access.
 	int32 loadMode() const { return std::atomic_ref<int32>(const_cast<int32&>(mode)).load(std::memory_order_relaxed); }
 	void storeMode(int32 value) { std::atomic_ref<int32>(mode).store(value, std::memory_order_relaxed); }
 };
@@ -180,6 +180,7 @@ public:
 	int32 StaticLightMap[kTableSize] = {};
 	int32 StaticEnvMap[kTableSize] = {};
 	int32* zBuffer = nullptr;
+	// The per-row edge arrays, one entry per image row (d_rows.h lists them).
 	int32* x1 = nullptr;
 	int32* x2 = nullptr;
 	int32* z1 = nullptr;
@@ -205,6 +206,7 @@ public:
 	// Size set-up: buffers, background, shading tables, angle tables.
 	void resize(int32 width, int32 height);
 	const char* getSysInfo();
+	void init_TrigTables();  // sinus and cosinus
 
 	// Scene building.
 	void addObject(int32 mode, int32 color);
@@ -212,7 +214,6 @@ public:
 	void addNode(int32 object, velmor_node* node);
 	void addNode(int32 object, float x, float y, float z);
 	void addTriangle(int32 object, int32 p1, int32 p2, int32 p3);
-	void addTexture(BBitmap* bitmap);
 	void setBackground(BBitmap* bitmap);
 	void clearBackground();
 
@@ -248,36 +249,15 @@ public:
 	void generateRotationObject(int32 object, int32 steps);
 	void generateNodeNormals(int32 object);
 
-	// Frame pipeline.
+	// Frame pipeline, and mode 1.
 	void renderScene();
 	void clearDoubleBuffer();
 	void paintObjects();
 	void projectNode(int32 object, velmor_node* node);
-
-	// Threads that draw a frame, each owning bands of whole rows and drawing
-	// every triangle in the same order: the image is the same for every
-	// count. 1, the default, draws on the calling thread alone; 0 uses one
-	// thread per core. The threads live until the next call or the engine's
-	// end and sleep between frames.
-	void setRenderThreads(int32 count);
-	int32 renderThreads() const;
-	// While paintObjects draws: colour shaded at each intensity 0 ... 255,
-	// as getColor gives it, for the colours of the objects; else null.
-	const int32* colourRamp(int32 colour) const
-	{
-		for (int32 r = 0; r < rampCount; r++)
-			if (rampColours[r] == colour)
-				return ramps[r];
-		return nullptr;
-	}
-
-	// StaticLightMap and StaticEnvMap as setStatic left them, a byte an
-	// entry, with three bytes of room past the last for 32-bit reads.
-	const uint8* staticLightBytes() const { return lightBytes; }
-	const uint8* staticEnvBytes() const { return envBytes; }
+	void drawWireframe(int32 object, velmor_triangle* triangle);
+	void drawLine(velmor_node* a, velmor_node* b, int32 color);
 
 	// Shading tables.
-	void init_TrigTables();
 	void init_LightMap();
 	void init_ColorMap();
 	void setPhong(int32 phong);
@@ -289,12 +269,8 @@ public:
 	static int32 getGray(int32 colour);
 	int32 getColor(int32 color, int32 intensity);
 
-	// Rasterizers, one set-up and one scanline routine per mode.
-	void drawWireframe(int32 object, velmor_triangle* triangle);                // mode 1
-	void drawLine(velmor_node* a, velmor_node* b, int32 color);
-	// The same, drawing only the rows firstRow <= row < endRow.
-	void drawWireframe(int32 object, velmor_triangle* triangle, int32 firstRow, int32 endRow);
-	void drawLine(velmor_node* a, velmor_node* b, int32 color, int32 firstRow, int32 endRow);
+	// The filled modes, a set-up and a scanline routine each; the texture
+	// store between them.
 	void drawFlatshaded(int32 object, velmor_triangle* triangle);               // mode 2
 	void drawFlatshadedLine(int32 row, int32 colour);
 	void drawGouraud(int32 object, velmor_triangle* triangle);                  // mode 3
@@ -303,38 +279,25 @@ public:
 	void drawPhongLine(int32 row, int32 colour);
 	void drawEnvmapped(int32 object, velmor_triangle* triangle);                // mode 5
 	void drawEnvmappedLine(int32 row, int32 colour);
-	void drawGouraudTexture(int32 object, velmor_triangle* triangle);           // mode 6
-	void drawGouraudTextureLine(int32 row, int32 texture);
+	void addTexture(BBitmap* bitmap);
 	void drawPhongTexture(int32 object, velmor_triangle* triangle);             // mode 7
 	void drawPhongTextureLine(int32 row, int32 texture);
 	void drawEnvmappedTexture(int32 object, velmor_triangle* triangle);         // mode 8
 	void drawEnvmappedTextureLine(int32 row, int32 texture);
+	void drawGouraudTexture(int32 object, velmor_triangle* triangle);           // mode 6
+	void drawGouraudTextureLine(int32 row, int32 texture);
+
+	// Threads that draw each frame, by bands of whole rows; every band draws
+	// every triangle in the same order, so the image is the same for any
+	// count. 1, the default, draws on the calling thread alone; 0 uses one
+	// thread per core. The threads sleep between frames and end with the
+	// next call or the engine.
+	void setRenderThreads(int32 count);
+	int32 renderThreads() const;
 
 private:
-	struct BandsDeleter {
-		void operator()(raster::RenderBands* bands) const;
-	};
-	std::unique_ptr<raster::RenderBands, BandsDeleter> bands;
-	// The ramps of colourRamp, one for each of the first kRampCount
-	// distinct object colours; rampCount is 0 outside paintObjects.
-	static constexpr int32 kRampCount = 8;
-	int32 rampColours[kRampCount] = {};
-	int32 rampCount = 0;
-	int32 ramps[kRampCount][256] = {};
-
-	void buildColourRamps();
-
-	// Byte copies of the static tables, whose entries are 0 ... 255: a
-	// quarter of the size, they stay in the cache while a frame draws.
-	uint8 lightBytes[kTableSize + 4] = {};
-	uint8 envBytes[kTableSize + 4] = {};
-
-	void releaseBuffers();
-	// Transforms, projects and culls every object; calls draw(object,
-	// triangle, mode) for each front-facing triangle in drawing order.
-	template <class Draw>
-	void forEachFrontFace(Draw draw);
-	void paintInBands(bool clearing);
+	friend struct raster::FrameCache;
+	std::unique_ptr<raster::FrameCache> cache;  // r_cache.h
 };
 
 static_assert(sizeof(velmor_matrix) == 16 * sizeof(float), "matrix elements are contiguous, row by row");

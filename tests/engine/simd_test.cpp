@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "d_shaders.h"
-#include "d_vector.h"
+#include "d_simd.h"
 #include "demo_frames.h"
 #include "test_bitmaps.h"
 #include "triangle_scene.h"
@@ -17,8 +17,8 @@ namespace {
 // Restores the vector spans however a test ends.
 class ScalarSpans {
 public:
-	ScalarSpans() { raster::vector::useVectorSpans(false); }
-	~ScalarSpans() { raster::vector::useVectorSpans(true); }
+	ScalarSpans() { raster::simd::useVectorSpans(false); }
+	~ScalarSpans() { raster::simd::useVectorSpans(true); }
 	ScalarSpans(const ScalarSpans&) = delete;
 	ScalarSpans& operator=(const ScalarSpans&) = delete;
 };
@@ -124,7 +124,7 @@ const uint32 kTextureSides[] = {1, 2, 3, 5, 7, 13, 61, 97, 127, 128, 129, 255, 2
 __attribute__((target("avx2"))) void vectorRemainders(const int32* c, int32 side, float inverse, int32* r)
 {
 	const __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
-	_mm256_storeu_si256(reinterpret_cast<__m256i*>(r), raster::vector::remainder(lanes, side, inverse));
+	_mm256_storeu_si256(reinterpret_cast<__m256i*>(r), raster::simd::remainder(lanes, side, inverse));
 }
 
 TEST(VectorSpans, TexelRemainderIsTheIntegerRemainder)
@@ -158,7 +158,7 @@ std::vector<int32> componentsToLookUp()
 // The table coordinate in two steps: the lookup coordinate, cropped, halved.
 int32 twoStepCoordinate(int32 component)
 {
-	return lookup::cropCoordinate(div256(component)) / 2 + 127;
+	return lookup::cropCoordinate(divide_toward_zero<8>(component)) / 2 + 127;
 }
 
 TEST(TableCoordinates, InOneStepAreThoseOfTheLookupCoordinate)

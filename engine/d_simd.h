@@ -14,11 +14,12 @@
 #include <atomic>
 #include <cstddef>
 
+#include "l_lookup.h"
 #include "velmor.h"
 
 #define VELMOR_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
-namespace raster::vector {
+namespace raster::simd {
 
 extern const bool processorHasAvx2;
 extern std::atomic<bool> vectorSpansOn;
@@ -58,13 +59,10 @@ VELMOR_AVX2 Lanes gather(const int32* table, Lanes indices, Lanes mask)
 	return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), table, indices, mask, 4);
 }
 
-// Eight bytes from table at the lanes' indices, for the lanes of mask; each
-// lane reads four bytes, so the table has three bytes of room past its last.
-VELMOR_AVX2 Lanes gatherBytes(const uint8* table, Lanes indices, Lanes mask)
+// The low byte of each lane, as lookup::frozenEntry takes it.
+VELMOR_AVX2 Lanes lowBytes(Lanes v)
 {
-	const Lanes words = _mm256_mask_i32gather_epi32(
-		_mm256_setzero_si256(), reinterpret_cast<const int32*>(table), indices, mask, 1);
-	return _mm256_and_si256(words, _mm256_set1_epi32(255));
+	return _mm256_and_si256(v, _mm256_set1_epi32(255));
 }
 
 VELMOR_AVX2 Lanes clamp(Lanes v, int32 low, int32 high)
@@ -72,9 +70,8 @@ VELMOR_AVX2 Lanes clamp(Lanes v, int32 low, int32 high)
 	return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(low)), _mm256_set1_epi32(high));
 }
 
-// v / 2^shift truncated toward zero, as an arithmetic shift corrected for
-// negative values.
-template <int Shift>
+// divide_toward_zero<Shift> of eight values.
+template <int32 Shift>
 VELMOR_AVX2 Lanes divideTowardZero(Lanes v)
 {
 	const Lanes bias = _mm256_srli_epi32(_mm256_srai_epi32(v, 31), 32 - Shift);
@@ -128,7 +125,7 @@ VELMOR_AVX2 Lanes depthPasses(Lanes z, Lanes stored)
 // that fit in it are read and written whole, those of the span changed and
 // the others written back as they were; the row is the drawing thread's
 // alone. Past the row's end, lanes are loaded and stored under a mask.
-template <bool Static, class Shader>
+template <Lookups From, class Shader>
 __attribute__((target("avx2"))) int32 spanLoop8(int32* colours, int32* depths, int32 count, int32 room,
 	int32 startZ, const int32* startValues, int32 stepZ, const int32* steps, const Shader shader)
 {
@@ -151,7 +148,7 @@ __attribute__((target("avx2"))) int32 spanLoop8(int32* colours, int32* depths, i
 		if (!_mm256_testz_si256(drawn, drawn)) {
 			if (!shader.vectorHolds(values, drawn))
 				return i;
-			const Lanes colour = shader.template colourAt8<Static>(values, drawn);
+			const Lanes colour = shader.template colourAt8<From>(values, drawn);
 			if (whole) {
 				_mm256_storeu_si256(colourLanes, _mm256_blendv_epi8(_mm256_loadu_si256(colourLanes), colour, drawn));
 				_mm256_storeu_si256(depthLanes, _mm256_blendv_epi8(stored, z, drawn));
@@ -167,4 +164,4 @@ __attribute__((target("avx2"))) int32 spanLoop8(int32* colours, int32* depths, i
 	return count;
 }
 
-} // namespace raster::vector
+} // namespace raster::simd
