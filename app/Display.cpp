@@ -197,9 +197,9 @@ void DemoWindow::init_demo()
 {
 	renderer = new velmor(DISPLAY_X, DISPLAY_Y);
 	view->setVelmor(renderer);
-	demo_scene::use_environment(renderer, LoadBitmap("env.png"));
-	demo_scene::use_texture(renderer, LoadBitmap("map.jpg"));
-	demo_scene::use_background(renderer, LoadBitmap("back.png"));
+	demo_scene::use_environment(renderer, LoadBitmap(demo_scene::kEnvironmentFile));
+	demo_scene::use_texture(renderer, LoadBitmap(demo_scene::kTextureFile));
+	demo_scene::use_background(renderer, LoadBitmap(demo_scene::kBackgroundFile));
 	addObject();
 	addLights();
 	demo_scene::apply_settings(renderer);

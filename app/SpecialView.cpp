@@ -4,6 +4,7 @@
 #include <Message.h>
 #include <Window.h>
 
+#include "DemoScene.h"
 #include "velmor.h"
 
 BSpecialView::BSpecialView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
@@ -43,5 +44,5 @@ void BSpecialView::KeyDown(const char* bytes, int32)
 	if (scene == nullptr || !sceneReady.load(std::memory_order_acquire))
 		return;
 	if (key >= B_F1_KEY && key <= B_F8_KEY)
-		scene->objects[2]->storeMode(key - 1);
+		demo_scene::set_object2_mode(scene, key - 1);
 }

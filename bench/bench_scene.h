@@ -16,14 +16,8 @@ struct Size {
 
 constexpr Size kSizes[] = {{200, 200}, {640, 480}, {1920, 1080}};
 
-// Pictures that depend on nothing but their size, so that every run and
-// every renderer shows the same ones.
-std::unique_ptr<BBitmap> make_background(int32 width, int32 height);
-std::unique_ptr<BBitmap> make_environment();
-std::unique_ptr<BBitmap> make_texture();
-
-// The demo's scene on a renderer of that size, over the generated pictures,
-// with object 2 drawn in mode.
+// The demo's scene on a renderer of that size, over the scene's synthetic
+// pictures (the texture 128 x 128), with object 2 drawn in mode.
 std::unique_ptr<velmor> make_scene(int32 width, int32 height, int32 mode);
 
 // The world matrix (entry 0) and the matrix of each object (entry i).

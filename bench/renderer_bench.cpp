@@ -38,7 +38,8 @@ void clear_double_buffer(benchmark::State& state)
 	const int32 width = int32(state.range(0));
 	const int32 height = int32(state.range(1));
 	const auto renderer = std::make_unique<velmor>(width, height);
-	renderer->setBackground(bench_scene::make_background(width, height).get());
+	demo_scene::Pictures pictures = demo_scene::synthetic_pictures({width, height}, {1, 1});
+	demo_scene::use_background(renderer.get(), pictures.background.release());
 	for (auto _ : state)
 		renderer->clearDoubleBuffer();
 	report_frames(state, 1, double(width) * height);
@@ -50,9 +51,7 @@ void scene_set_up(benchmark::State& state)
 {
 	for (auto _ : state) {
 		const auto renderer = std::make_unique<velmor>(kDemoSize, kDemoSize);
-		demo_scene::add_objects(renderer.get());
-		demo_scene::add_lights(renderer.get());
-		demo_scene::apply_settings(renderer.get());
+		demo_scene::build(renderer.get(), {});
 	}
 }
 

@@ -51,13 +51,11 @@ void write_image(const char* path, const uint8* data, size_t size)
 // through the demo scene's loader path.
 void draw_textured(velmor& renderer)
 {
-	demo_scene::add_objects(&renderer);
-	demo_scene::add_lights(&renderer);
-	demo_scene::apply_settings(&renderer);
+	demo_scene::build(&renderer, {});
 	renderer.objects[2]->texture = renderer.textureCount;
 	for (int32 mode = 6; mode <= 8; mode++) {
-		renderer.objects[1]->mode = mode;
-		renderer.objects[2]->mode = mode;
+		renderer.objects[1]->storeMode(mode);
+		demo_scene::set_object2_mode(&renderer, mode);
 		demo_scene::turn(&renderer);
 		renderer.renderScene();
 	}

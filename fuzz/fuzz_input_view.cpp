@@ -48,9 +48,7 @@ struct Stage {
 velmor* make_scene()
 {
 	velmor* renderer = new velmor(64, 48);
-	demo_scene::add_objects(renderer);
-	demo_scene::add_lights(renderer);
-	demo_scene::apply_settings(renderer);
+	demo_scene::build(renderer, {});
 	return renderer;
 }
 
@@ -179,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* data, size_t size)
 	const auto state = ViewState(input.byte() % kViewStates);
 	BWindow* window = stage.windows[state];
 	stage.views[state]->MakeFocus(false);
-	stage.renderer->objects[2]->storeMode(kSecondMode);
+	demo_scene::set_object2_mode(stage.renderer, kSecondMode);
 
 	MessageProgram program(input, state);
 	Expectation expected;

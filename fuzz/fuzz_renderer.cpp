@@ -275,9 +275,7 @@ void SceneProgram::addDemoScene()
 	if (renderer.objectCount != 0 || renderer.lightCount + 2 > kMaxLights || staticBakes == 0)
 		return;
 	staticBakes--;
-	demo_scene::add_objects(&renderer);
-	demo_scene::add_lights(&renderer);
-	demo_scene::apply_settings(&renderer);
+	demo_scene::build(&renderer, {});
 }
 
 } // namespace

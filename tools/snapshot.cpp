@@ -26,13 +26,8 @@ bool writeMode(const std::string& assets, const std::string& out, int32 mode, in
 {
 	// The engine holds its lookup tables: too large for a stack frame.
 	const auto renderer = std::make_unique<velmor>(kSize, kSize);
-	demo_scene::use_environment(renderer.get(), load_bitmap((assets + "/env.png").c_str()));
-	demo_scene::use_texture(renderer.get(), load_bitmap((assets + "/map.jpg").c_str()));
-	demo_scene::use_background(renderer.get(), load_bitmap((assets + "/back.png").c_str()));
-	demo_scene::add_objects(renderer.get());
-	demo_scene::add_lights(renderer.get());
-	demo_scene::apply_settings(renderer.get());
-	renderer->objects[2]->mode = mode;
+	demo_scene::build(renderer.get(), demo_scene::pictures_from(assets, load_bitmap));
+	demo_scene::set_object2_mode(renderer.get(), mode);
 	for (int32 f = 0; f < frames; f++) {
 		demo_scene::turn(renderer.get());
 		renderer->renderScene();

@@ -118,15 +118,8 @@ public:
 	// With the pictures in that folder, or with none.
 	explicit SceneReplica(const char* pictures) : fRenderer(std::make_unique<velmor>(DISPLAY_X, DISPLAY_Y))
 	{
-		if (pictures != nullptr) {
-			const std::string folder = pictures;
-			demo_scene::use_environment(fRenderer.get(), load_bitmap((folder + "/env.png").c_str()));
-			demo_scene::use_texture(fRenderer.get(), load_bitmap((folder + "/map.jpg").c_str()));
-			demo_scene::use_background(fRenderer.get(), load_bitmap((folder + "/back.png").c_str()));
-		}
-		demo_scene::add_objects(fRenderer.get());
-		demo_scene::add_lights(fRenderer.get());
-		demo_scene::apply_settings(fRenderer.get());
+		demo_scene::build(fRenderer.get(),
+			pictures != nullptr ? demo_scene::pictures_from(pictures, load_bitmap) : demo_scene::Pictures{});
 	}
 
 	// The number of the frame after `after`, up to `last`, that the picture
@@ -134,7 +127,7 @@ public:
 	// turns forward: no frame before the one found last can be found again.
 	int32 find(const Picture& picture, int32 mode, int32 after, int32 last)
 	{
-		fRenderer->objects[2]->mode = mode;
+		demo_scene::set_object2_mode(fRenderer.get(), mode);
 		while (fTurns < last) {
 			demo_scene::turn(fRenderer.get());
 			if (++fTurns > after && shows(picture))

@@ -17,12 +17,8 @@ TEST(DemoSceneGolden, ThreeFramesMatchToTheBit)
 		GTEST_SKIP() << "no golden frames at " << golden::kDir;
 	// The engine holds its lookup tables: too large for a stack frame.
 	const auto renderer = std::make_unique<velmor>(200, 200);
-	demo_scene::use_environment(renderer.get(), golden::loadBitmap("env.raw").release());
-	demo_scene::use_texture(renderer.get(), golden::loadBitmap("map.raw").release());
-	demo_scene::use_background(renderer.get(), golden::loadBitmap("back.raw").release());
-	demo_scene::add_objects(renderer.get());
-	demo_scene::add_lights(renderer.get());
-	demo_scene::apply_settings(renderer.get());
+	demo_scene::build(renderer.get(),
+		{golden::loadBitmap("env.raw"), golden::loadBitmap("map.raw"), golden::loadBitmap("back.raw")});
 	for (int frame = 1; frame <= 3; frame++) {
 		demo_scene::turn(renderer.get());
 		renderer->renderScene();

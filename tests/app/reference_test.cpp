@@ -29,14 +29,9 @@ TEST_P(ReferenceFrame, MatchesThePicture)
 {
 	// The engine holds its lookup tables: too large for a stack frame.
 	const auto renderer = std::make_unique<velmor>(200, 200);
-	demo_scene::use_environment(renderer.get(), load_bitmap((kAssets + "/env.png").c_str()));
-	demo_scene::use_texture(renderer.get(), load_bitmap((kAssets + "/map.jpg").c_str()));
-	demo_scene::use_background(renderer.get(), load_bitmap((kAssets + "/back.png").c_str()));
+	demo_scene::build(renderer.get(), demo_scene::pictures_from(kAssets, load_bitmap));
 	ASSERT_EQ(renderer->textureCount, 1);
-	demo_scene::add_objects(renderer.get());
-	demo_scene::add_lights(renderer.get());
-	demo_scene::apply_settings(renderer.get());
-	renderer->objects[2]->mode = GetParam().mode;
+	demo_scene::set_object2_mode(renderer.get(), GetParam().mode);
 	demo_scene::turn(renderer.get());
 	renderer->renderScene();
 

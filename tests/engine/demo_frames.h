@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "DemoScene.h"
-#include "test_bitmaps.h"
 #include "velmor.h"
 
 struct DemoRun {
@@ -44,35 +43,16 @@ private:
 	uint64 state = 0xCBF29CE484222325ull;
 };
 
-inline BBitmap* releasedPicture(std::unique_ptr<BBitmap> picture)
-{
-	return picture.release();
-}
-
-// The demo's scene with an environment of rings, a texture of diagonal
-// stripes and a background of gradients; all depend on their size only.
+// The demo's scene over its synthetic pictures, the background at the
+// renderer's size.
 inline std::unique_ptr<velmor> makeDemoScene(const DemoRun& run)
 {
 	auto engine = std::make_unique<velmor>(run.width, run.height);
-	demo_scene::use_environment(engine.get(), releasedPicture(makeBitmap32(256, 256, [](int32 x, int32 y) {
-		const int32 dx = x - 128, dy = y - 100;
-		const int32 level = (dx * dx + dy * dy) / 40 % 256;
-		return velmor::getIntColor(level, (level + x) & 255, (255 - level + y) & 255);
-	})));
-	demo_scene::use_texture(engine.get(),
-		releasedPicture(makeBitmap32(run.textureWidth, run.textureHeight, [](int32 x, int32 y) {
-			return velmor::getIntColor((x * 9 + y * 4) & 255, (x * 2 + 170) & 255, ((x + y) / 5 % 2) * 200 + 30);
-		})));
-	demo_scene::use_background(engine.get(),
-		releasedPicture(makeBitmap32(run.width, run.height, [&](int32 x, int32 y) {
-			return velmor::getIntColor(x * 255 / run.width, y * 255 / run.height, (x ^ y) & 255);
-		})));
-	demo_scene::add_objects(engine.get());
-	demo_scene::add_lights(engine.get());
-	demo_scene::apply_settings(engine.get());
+	demo_scene::build(engine.get(),
+		demo_scene::synthetic_pictures({run.width, run.height}, {run.textureWidth, run.textureHeight}));
 	if (run.liveLighting)
 		engine->staticMode = false;
-	engine->objects[2]->storeMode(run.mode);
+	demo_scene::set_object2_mode(engine.get(), run.mode);
 	return engine;
 }
 

@@ -57,7 +57,7 @@ inline RawImage readRaw(const std::string& name)
 inline std::unique_ptr<BBitmap> loadBitmap(const std::string& name)
 {
 	const RawImage image = readRaw(name);
-	return makeBitmap32(image.width, image.height,
+	return make_bitmap32(image.width, image.height,
 		[&](int32 x, int32 y) { return image.values[size_t(y) * size_t(image.width) + size_t(x)]; });
 }
 

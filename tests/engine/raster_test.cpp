@@ -273,7 +273,7 @@ TEST(RasterSpan, PerPixelLookupsFollowTheInterpolatedNormal)
 void placeLitTexturedTriangle(TriangleScene& scene)
 {
 	scene.light();
-	scene.engine->addTexture(makeBitmap32(8, 8, [](int32 x, int32 y) { return x * 0x102030 + y * 0x030201; }).get());
+	scene.engine->addTexture(make_bitmap32(8, 8, [](int32 x, int32 y) { return x * 0x102030 + y * 0x030201; }).get());
 	scene.object()->texture = 1;
 	scene.node(2)->tx = 0.7f;
 	scene.node(3)->ty = 1.3f;
@@ -352,7 +352,7 @@ TEST(RasterWrap, FarOffNodesStayInsideTheBuffers)
 		for (const Case& c : cases) {
 			TriangleScene scene;
 			scene.light();
-			scene.engine->addTexture(makeBitmap32(3, 5, [](int32 x, int32 y) { return x + y; }).get());
+			scene.engine->addTexture(make_bitmap32(3, 5, [](int32 x, int32 y) { return x + y; }).get());
 			scene.object()->texture = 1;
 			scene.node(1)->tx = 1e9f;
 			scene.node(2)->ty = -1e9f;

@@ -46,7 +46,7 @@ Frame drawRandomTriangles(const RandomCase& c)
 	scene.light();
 	if (c.staticLighting)
 		scene.engine->setStatic();
-	scene.engine->addTexture(makeBitmap32(c.textureWidth, c.textureHeight,
+	scene.engine->addTexture(make_bitmap32(c.textureWidth, c.textureHeight,
 		[](int32 x, int32 y) { return int32(uint32(x) * 0x01030507u + uint32(y) * 0x00070301u); }).get());
 	scene.object()->texture = 1;
 

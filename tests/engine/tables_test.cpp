@@ -23,7 +23,7 @@ protected:
 	}
 	void fillEnvironment(int32 colour)
 	{
-		engine->setEnvironment(makeBitmap32(256, 256, [=](int32, int32) { return colour; }).get());
+		engine->setEnvironment(make_bitmap32(256, 256, [=](int32, int32) { return colour; }).get());
 	}
 };
 
@@ -155,7 +155,7 @@ TEST_F(TablesTest, EnvironmentWeighsTheGreyByTheLighting)
 
 TEST_F(TablesTest, EnvironmentIsTheImageTransposed)
 {
-	auto image = makeBitmap32(256, 256, [](int32 x, int32 y) { return x == 10 && y == 3 ? 0x306090 : 0; });
+	auto image = make_bitmap32(256, 256, [](int32 x, int32 y) { return x == 10 && y == 3 ? 0x306090 : 0; });
 	engine->setEnvironment(image.get());
 	EXPECT_EQ(engine->EnvMap[10 * 256 + 3], (0x30 + 0x60 + 0x90) / 3);
 	EXPECT_EQ(engine->EnvMap[3 * 256 + 10], 0);
@@ -173,8 +173,8 @@ TEST_F(TablesTest, EnvironmentFromOtherBitmapsReadsOnlyTheirPixels)
 		int32 rows;
 	};
 	Case cases[] = {
-		{"smaller", makeBitmap32(100, 40, grey), 100, 40},
-		{"larger", makeBitmap32(300, 260, grey), 256, 256},
+		{"smaller", make_bitmap32(100, 40, grey), 100, 40},
+		{"larger", make_bitmap32(300, 260, grey), 256, 256},
 		{"24-bit", makeBitmap(256, 256, B_RGB24), 0, 0},
 		{"8-bit", makeBitmap(256, 256, B_GRAY8), 0, 0},
 		{"without pixels", makeBitmap(0, 0), 0, 0},

@@ -17,7 +17,7 @@ int32 texelValue(int32 x, int32 y)
 
 void addPatternTexture(velmor& engine, int32 width, int32 height)
 {
-	engine.addTexture(makeBitmap32(width, height, texelValue).get());
+	engine.addTexture(make_bitmap32(width, height, texelValue).get());
 }
 
 TEST(TextureStore, GrowsAtTheTwentiethTexture)
@@ -189,7 +189,7 @@ protected:
 		velmor& e = *scene.engine;
 		scene.light();
 		if (withTexture)
-			e.addTexture(makeBitmap32(1, 1, [=](int32, int32) { return colour | int32(0xFF000000); }).get());
+			e.addTexture(make_bitmap32(1, 1, [=](int32, int32) { return colour | int32(0xFF000000); }).get());
 		if (frozen)
 			e.setStatic();
 		scene.object()->color = colour;

@@ -63,7 +63,7 @@ public:
 		addLight(-0.3f, 0.2f, -1, 90);
 		engine->ambient = 12;
 		engine->setEnvironment(
-			makeBitmap32(256, 256, [](int32 x, int32 y) { return ((x * 7 + y * 3) & 255) * 0x010101; }).get());
+			make_bitmap32(256, 256, [](int32 x, int32 y) { return ((x * 7 + y * 3) & 255) * 0x010101; }).get());
 		setNormal(1, 0.6f, -0.7f, 0.38f);
 		setNormal(2, -0.5f, 0.1f, 0.86f);
 		setNormal(3, 0.05f, 0.9f, -0.43f);

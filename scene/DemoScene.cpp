@@ -64,7 +64,57 @@ BBitmap* fitted(BBitmap* picture, int32 width, int32 height)
 
 constexpr int32 kEnvironmentSize = 256;
 
+std::unique_ptr<BBitmap> rings()
+{
+	return make_bitmap32(kEnvironmentSize, kEnvironmentSize, [](int32 x, int32 y) {
+		const int32 dx = x - 128, dy = y - 100;
+		const int32 level = (dx * dx + dy * dy) / 40 % 256;
+		return velmor::getIntColor(level, (level + x) & 255, (255 - level + y) & 255);
+	});
+}
+
+std::unique_ptr<BBitmap> stripes(Size size)
+{
+	return make_bitmap32(size.width, size.height, [](int32 x, int32 y) {
+		return velmor::getIntColor((x * 9 + y * 4) & 255, (x * 2 + 170) & 255, ((x + y) / 5 % 2) * 200 + 30);
+	});
+}
+
+std::unique_ptr<BBitmap> gradients(Size size)
+{
+	return make_bitmap32(size.width, size.height, [=](int32 x, int32 y) {
+		return velmor::getIntColor(x * 255 / size.width, y * 255 / size.height, (x ^ y) & 255);
+	});
+}
+
 } // namespace
+
+Pictures pictures_from(const std::string& folder, const PictureLoader& load)
+{
+	const auto picture = [&](const char* file) {
+		return std::unique_ptr<BBitmap>(load((folder + "/" + file).c_str()));
+	};
+	Pictures pictures;
+	pictures.environment = picture(kEnvironmentFile);
+	pictures.texture = picture(kTextureFile);
+	pictures.background = picture(kBackgroundFile);
+	return pictures;
+}
+
+Pictures synthetic_pictures(Size background, Size texture)
+{
+	return {rings(), stripes(texture), gradients(background)};
+}
+
+void build(velmor* renderer, Pictures pictures)
+{
+	use_environment(renderer, pictures.environment.release());
+	use_texture(renderer, pictures.texture.release());
+	use_background(renderer, pictures.background.release());
+	add_objects(renderer);
+	add_lights(renderer);
+	apply_settings(renderer);
+}
 
 void use_environment(velmor* renderer, BBitmap* picture)
 {
@@ -116,6 +166,11 @@ void apply_settings(velmor* renderer)
 	renderer->setStatic();
 	renderer->rotateWorld(26, -200, 0);
 	renderer->scaleWorld(1.2f);
+}
+
+void set_object2_mode(velmor* renderer, int32 mode)
+{
+	renderer->objects[2]->storeMode(mode);
 }
 
 void turn(velmor* renderer)
