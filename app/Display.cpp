@@ -33,7 +33,6 @@ DemoWindow::DemoWindow()
 	AddChild(view);
 	if (!SupportsWindowMode(B_MAIN_SCREEN_ID))
 		SetFullScreen(true);
-	frameSem = create_sem(0, "frame buffer access");
 	renderThread = spawn_thread(thread_func, "render_thread", B_DISPLAY_PRIORITY, this);
 	resume_thread(renderThread);
 	Show();
@@ -42,18 +41,7 @@ DemoWindow::DemoWindow()
 
 DemoWindow::~DemoWindow()
 {
-	// Wait for a frame in progress to finish by taking the token. A stop
-	// holds the token until the next start, and while it does no frame can
-	// be in progress: closing then goes on without the token, and a start
-	// that comes after it hands the token to nobody.
-	for (;;) {
-		Access stopped = Access::stopped;
-		if (access.compare_exchange_strong(stopped, Access::closing))
-			break;
-		if (acquire_sem_etc(frameSem, 1, B_RELATIVE_TIMEOUT, 10000) == B_OK)
-			break;
-	}
-	delete_sem(frameSem);
+	frameToken.close();
 	status_t result;
 	wait_for_thread(renderThread, &result);
 	Hide();
@@ -69,24 +57,14 @@ bool DemoWindow::QuitRequested()
 void DemoWindow::DirectConnected(direct_buffer_info* info)
 {
 	switch (info->buffer_state & B_DIRECT_MODE_MASK) {
-		case B_DIRECT_START: {
-			Access stopped = Access::stopped;
-			if (!access.compare_exchange_strong(stopped, Access::connected))
-				break;
-			updateFrameBuffer(info);
-			release_sem(frameSem);
+		case B_DIRECT_START:
+			frameToken.start([this, info] { updateFrameBuffer(info); });
 			break;
-		}
-		case B_DIRECT_STOP: {
-			acquire_sem(frameSem);
-			Access connected = Access::connected;
-			access.compare_exchange_strong(connected, Access::stopped);
+		case B_DIRECT_STOP:
+			frameToken.stop();
 			break;
-		}
 		case B_DIRECT_MODIFY:
-			acquire_sem(frameSem);
-			updateFrameBuffer(info);
-			release_sem(frameSem);
+			frameToken.modify([this, info] { updateFrameBuffer(info); });
 			break;
 		default:
 			break;
@@ -115,12 +93,12 @@ int32 DemoWindow::thread_func(void* data)
 	const bool pauses = !demo_options().bench;
 	window->init_demo();
 	const bigtime_t start = system_time();
-	while (acquire_sem(window->frameSem) == B_OK) {
+	while (window->frameToken.takeForFrame()) {
 		bool drawn = false;
 		// A run that has drawn what the command line asked for only waits for its close.
 		if (window->fullyVisible && (modifiers() & B_SCROLL_LOCK) == 0 && !window->closeRequested)
 			drawn = window->redraw_demo(window->frameBits, window->rowBytes, window->pixelFormat);
-		release_sem(window->frameSem);
+		window->frameToken.giveBackAfterFrame();
 		if (drawn)
 			frames++;
 		// A frame that could not be drawn is tried again later, even in a

@@ -2,10 +2,10 @@
 // that draws into it, and the scene it draws.
 #pragma once
 
-#include <atomic>
-
 #include <DirectWindow.h>
 #include <OS.h>
+
+#include "FrameBufferToken.h"
 
 class BBitmap;
 class BSpecialView;
@@ -36,9 +36,9 @@ private:
 	void closeWhenDone(int32 drawnFrames, bigtime_t start);
 	void reportFrameTimes(int32 drawnFrames) const;
 
-	// Only the holder of frameSem's one token touches the frame buffer or
-	// frameBits, rowBytes, pixelFormat and fullyVisible.
-	sem_id frameSem;
+	// Only the token's holder touches the frame buffer or frameBits,
+	// rowBytes, pixelFormat and fullyVisible.
+	FrameBufferToken frameToken;
 	thread_id renderThread;
 	void* frameBits = nullptr;
 	int32 rowBytes = 0;
@@ -46,12 +46,6 @@ private:
 	bool fullyVisible = false;
 	velmor* renderer = nullptr;
 	BSpecialView* view;
-	// Whether a stop holds the token (stopped, also before the first
-	// start), the token moves between the hooks and the render thread
-	// (connected), or the destructor went on without it (closing), after
-	// which a start keeps it.
-	enum class Access { stopped, connected, closing };
-	std::atomic<Access> access{Access::stopped};
 	bool closeRequested = false;
 	// Time spent in the drawn frames, render thread only.
 	struct {
