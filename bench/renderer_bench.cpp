@@ -7,6 +7,7 @@
 
 #include "DemoScene.h"
 #include "bench_scene.h"
+#include "d_modes.h"
 #include "frame_bench.h"
 
 namespace {
@@ -103,8 +104,8 @@ void mode_and_size_args(benchmark::internal::Benchmark* b)
 {
 	b->ArgNames({"mode", "width", "height"});
 	for (const bench_scene::Size& size : bench_scene::kSizes)
-		for (int32 mode = 1; mode <= 8; mode++)
-			b->Args({mode, size.width, size.height});
+		for (const raster::RenderMode& mode : raster::renderModes())
+			b->Args({mode.number, size.width, size.height});
 }
 
 } // namespace

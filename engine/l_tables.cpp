@@ -7,6 +7,7 @@
 
 #include "fixed.h"
 #include "l_lookup.h"
+#include "s_bitmap.h"
 
 namespace {
 
@@ -17,12 +18,6 @@ constexpr int32 kTableSide = 256;
 int32 validPhong(int32 phong)
 {
 	return velmor::crop(phong, 1, 256);
-}
-
-// Pixels from 0 up to an inclusive bitmap edge, at most one table side.
-int32 coveredExtent(float edge)
-{
-	return std::clamp(trunc_to_int32(edge), -1, kTableSide - 1) + 1;
 }
 
 } // namespace
@@ -62,21 +57,16 @@ void velmor::setPhong(int32 phong)
 }
 
 // EnvMap is the image transposed: its row is the image column, so the
-// normal's x picks the column. Only what the bitmap's pixel data holds is
+// normal's x picks the column. What the bitmap holds beyond 256 x 256 is not
 // read; the rest of the table stays black.
 void velmor::setEnvironment(BBitmap* bitmap)
 {
 	std::fill(EnvMap, EnvMap + kTableSize, 0);
-	const auto* bits = static_cast<const uint8*>(bitmap->Bits());
-	const int32 rowBytes = bitmap->BytesPerRow();
-	if (bits == nullptr || bytes_per_pixel(bitmap->ColorSpace()) != 4 || rowBytes < 4)
-		return;
-	const BRect bounds = bitmap->Bounds();
-	const int32 columns = std::min(coveredExtent(bounds.right), rowBytes / 4);
-	const int32 rows = std::min(coveredExtent(bounds.bottom), bitmap->BitsLength() / rowBytes);
-	for (int32 v = 0; v < rows; v++) {
+	const HeldPixels held = heldPixels(*bitmap);
+	const int32 columns = std::min(held.columns, kTableSide);
+	for (int32 v = 0; v < std::min(held.rows, kTableSide); v++) {
 		int32 row[kTableSide];
-		std::memcpy(row, bits + size_t(v) * size_t(rowBytes), size_t(columns) * 4);
+		std::memcpy(row, held.row(v), size_t(columns) * 4);
 		for (int32 u = 0; u < columns; u++)
 			EnvMap[u * kTableSide + v] = getGray(row[u]);
 	}

@@ -7,6 +7,7 @@
 #include "d_rows.h"
 #include "r_cache.h"
 #include "s_arrays.h"
+#include "s_bitmap.h"
 
 namespace {
 
@@ -99,28 +100,20 @@ void velmor::addTriangle(int32 object, int32 p1, int32 p2, int32 p3)
 	triangle->n->getNormal(o->nodes[p1]->v, o->nodes[p3]->v, o->nodes[p2]->v);
 }
 
+// A bitmap of the engine's size, rows packed: one block copy. Any other:
+// the part of what it holds that overlaps the image, row by row; the rest
+// shows the background colour.
 void velmor::setBackground(BBitmap* bitmap)
 {
-	const BRect bounds = bitmap->Bounds();
-	const bool exactFit = bitmap->ColorSpace() == B_RGB32 && bounds.right + 1 == width
-		&& bounds.bottom + 1 == height && bitmap->BytesPerRow() == width * 4
-		&& bitmap->BitsLength() >= int64(width) * height * 4;
-	if (exactFit) {
-		std::memcpy(backgroundBuffer, bitmap->Bits(), size_t(width) * size_t(height) * 4);
+	const HeldPixels held = heldPixels(*bitmap);
+	if (held.columns == width && held.rows == height && held.rowBytes == size_t(width) * 4) {
+		std::memcpy(backgroundBuffer, held.bits, size_t(width) * size_t(height) * 4);
 		return;
 	}
-	// Another size or format: copy the overlapping part of a 32-bit bitmap,
-	// row by row within its own rows; the rest shows the background colour.
 	clearBackground();
-	const int32 rowBytes = bitmap->BytesPerRow();
-	if (bytes_per_pixel(bitmap->ColorSpace()) != 4 || bitmap->Bits() == nullptr || rowBytes <= 0)
-		return;
-	const int32 rows = std::min(height, bitmap->BitsLength() / rowBytes);
-	const int32 columns = std::min(width, rowBytes / 4);
-	const auto* bits = static_cast<const uint8*>(bitmap->Bits());
-	for (int32 r = 0; r < rows; r++)
-		std::memcpy(backgroundBuffer + size_t(r) * width, bits + size_t(r) * rowBytes,
-			size_t(columns) * 4);
+	const int32 columns = std::min(width, held.columns);
+	for (int32 r = 0; r < std::min(height, held.rows); r++)
+		std::memcpy(backgroundBuffer + size_t(r) * size_t(width), held.row(r), size_t(columns) * 4);
 }
 
 void velmor::clearBackground()

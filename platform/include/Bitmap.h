@@ -8,8 +8,9 @@
 
 class BBitmap {
 public:
-	// Bitmaps larger than this many pixels are refused instead of allocated.
-	static constexpr int64 kMaxPixels = int64(1) << 26;
+	// Bitmaps larger than this many pixels (64 MiB at 32 bits) are refused
+	// instead of allocated, and so are images claiming more.
+	static constexpr int64 kMaxPixels = int64(1) << 24;
 
 	BBitmap(BRect bounds, color_space space) : fBounds(bounds), fSpace(space)
 	{

@@ -9,9 +9,6 @@ class BMessage;
 
 class BTranslatorRoster {
 public:
-	// Images with more pixels are refused before anything is allocated.
-	static constexpr int64 kMaxPixels = int64(1) << 24;
-
 	static BTranslatorRoster* Default();
 
 	// Decodes source, from its current position, into destination in the
@@ -19,8 +16,9 @@ public:
 	// so info, hints and ioExtension are not needed. A bitmap is written
 	// only once the whole image has been decoded. Errors: B_NO_TRANSLATOR
 	// for an unknown format or output type, B_NO_MEMORY for an image above
-	// kMaxPixels, B_ERROR for a truncated or corrupt one, or what reading
-	// or writing the streams returned.
+	// BBitmap::kMaxPixels (refused before anything is allocated), B_ERROR
+	// for a truncated or corrupt one, or what reading or writing the
+	// streams returned.
 	status_t Translate(BPositionIO* source, const translator_info* info, BMessage* ioExtension,
 		BPositionIO* destination, uint32 wantOutType, uint32 hintType = 0,
 		const char* hintMIME = nullptr);

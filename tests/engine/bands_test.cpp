@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "demo_frames.h"
+#include "render_modes.h"
 #include "triangle_scene.h"
 
 namespace {
@@ -20,7 +21,7 @@ uint64 hashWithThreads(const DemoRun& run, int32 threads)
 
 TEST(RenderBands, DrawTheDemoSceneAsOneThreadDoes)
 {
-	for (int32 mode = 1; mode <= 8; mode++)
+	for (int32 mode : allModes())
 		for (const DemoRun& run : {DemoRun{200, 200, mode, 128, 128, false, kFrames},
 				 DemoRun{331, 157, mode, 97, 61, mode % 2 == 0, kFrames}}) {
 			const uint64 single = hashDemoRun(run);
@@ -32,7 +33,7 @@ TEST(RenderBands, DrawTheDemoSceneAsOneThreadDoes)
 
 TEST(RenderBands, MoreThreadsThanRows)
 {
-	for (int32 mode = 1; mode <= 8; mode++) {
+	for (int32 mode : allModes()) {
 		const DemoRun run{40, 5, mode, 16, 16, false, kFrames};
 		const uint64 single = hashDemoRun(run);
 		EXPECT_EQ(hashWithThreads(run, 7), single) << "mode " << mode;
@@ -82,7 +83,7 @@ TEST(RenderBands, FarOffTriangles)
 		{{0.2f, -4100, 0}, {0.3f, 4095, 0.2f}, {-0.4f, 4100, 0.1f}},
 		{{-0.5f, -0.4f, 0}, {0.7f, 0.1f, 0.3f}, {-0.2f, 0.6f, -0.2f}},
 	};
-	for (int32 mode = 1; mode <= 8; mode++)
+	for (int32 mode : allModes())
 		for (const auto& triangle : corners) {
 			std::vector<int32> images[2];
 			for (int32 threads : {1, 3}) {

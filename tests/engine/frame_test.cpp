@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "reference_math.h"
+#include "render_modes.h"
 #include "velmor.h"
 
 using namespace reference_math;
@@ -353,7 +354,7 @@ TEST_F(Frame, TrianglesThroughTheEyeOrOffTheIntegersAreNotDrawn)
 		{0, 0.5f, 1e30f},         // depth beyond int32
 	};
 	for (const velmor_vector& r : unreachable)
-		for (int32 mode = 1; mode <= 8; mode++) {
+		for (int32 mode : allModes()) {
 			SCOPED_TRACE(testing::Message() << "R " << r.x << " " << r.y << " " << r.z << ", mode " << mode);
 			engine = std::make_unique<velmor>(200, 200);
 			setPatternBackground(*engine);

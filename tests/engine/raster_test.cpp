@@ -6,6 +6,7 @@
 #include <climits>
 #include <vector>
 
+#include "render_modes.h"
 #include "test_bitmaps.h"
 #include "triangle_scene.h"
 
@@ -285,7 +286,7 @@ TEST_F(RasterTest, EveryModeWritesTheSamePixelsAndDepths)
 	placeLitTexturedTriangle(scene);
 	std::vector<int32> images[9];
 	std::vector<int32> depths[9];
-	for (int32 mode = 2; mode <= 8; mode++) {
+	for (int32 mode : filledModes()) {
 		scene.engine->clearDoubleBuffer();
 		scene.draw(mode);
 		images[mode] = scene.image();
@@ -300,7 +301,7 @@ TEST_F(RasterTest, EveryModeWritesTheSamePixelsAndDepths)
 // called on the rows a set-up left, each routine draws what it drew.
 TEST(RasterScanline, EachModesScanlineRoutineRedrawsTheRowsOfItsSetUp)
 {
-	for (int32 mode = 2; mode <= 8; mode++) {
+	for (int32 mode : filledModes()) {
 		TriangleScene scene;
 		placeLitTexturedTriangle(scene);
 		scene.draw(mode);
@@ -314,6 +315,47 @@ TEST(RasterScanline, EachModesScanlineRoutineRedrawsTheRowsOfItsSetUp)
 			scene.drawRow(mode, row, value);
 		EXPECT_EQ(scene.image(), image) << "mode " << mode;
 		EXPECT_EQ(scene.depths(), depths) << "mode " << mode;
+	}
+}
+
+// The named routines reach the table's entry of their mode: each draws what
+// that entry draws.
+TEST(RenderModeTable, EachNamedRoutineDrawsWhatItsModesEntryDraws)
+{
+	using SetUp = void (velmor::*)(int32, velmor_triangle*);
+	using Scanline = void (velmor::*)(int32, int32);
+	struct Case {
+		int32 mode;
+		SetUp setUp;
+		Scanline scanline;  // null for the wireframe
+	};
+	const Case cases[] = {
+		{1, &velmor::drawWireframe, nullptr},
+		{2, &velmor::drawFlatshaded, &velmor::drawFlatshadedLine},
+		{3, &velmor::drawGouraud, &velmor::drawGouraudLine},
+		{4, &velmor::drawPhong, &velmor::drawPhongLine},
+		{5, &velmor::drawEnvmapped, &velmor::drawEnvmappedLine},
+		{6, &velmor::drawGouraudTexture, &velmor::drawGouraudTextureLine},
+		{7, &velmor::drawPhongTexture, &velmor::drawPhongTextureLine},
+		{8, &velmor::drawEnvmappedTexture, &velmor::drawEnvmappedTextureLine},
+	};
+	ASSERT_EQ(std::size(cases), allModes().size());
+	for (const Case& c : cases) {
+		TriangleScene named;
+		TriangleScene table;
+		placeLitTexturedTriangle(named);
+		placeLitTexturedTriangle(table);
+		(named.engine.get()->*c.setUp)(1, named.triangle());
+		table.draw(c.mode);
+		EXPECT_EQ(named.image(), table.image()) << "mode " << c.mode;
+		if (c.scanline == nullptr)
+			continue;
+		const int32 value = c.mode <= 5 ? TriangleScene::kColour : 1;
+		named.engine->clearDoubleBuffer();
+		table.engine->clearDoubleBuffer();
+		(named.engine.get()->*c.scanline)(5, value);
+		table.drawRow(c.mode, 5, value);
+		EXPECT_EQ(named.image(), table.image()) << "mode " << c.mode << ", row 5";
 	}
 }
 
@@ -348,7 +390,7 @@ TEST(RasterWrap, FarOffNodesStayInsideTheBuffers)
 		{{5, -32769, 0}, {9, 32767, 0}, {1, 32768, 0}},
 		{{0, 3, 0}, {70000, 3, 0}, {-70000, 3, 0}},
 	};
-	for (int32 mode = 2; mode <= 8; mode++)
+	for (int32 mode : filledModes())
 		for (const Case& c : cases) {
 			TriangleScene scene;
 			scene.light();

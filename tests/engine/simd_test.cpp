@@ -9,6 +9,7 @@
 #include "d_shaders.h"
 #include "d_simd.h"
 #include "demo_frames.h"
+#include "render_modes.h"
 #include "test_bitmaps.h"
 #include "triangle_scene.h"
 
@@ -78,7 +79,7 @@ Frame drawRandomTriangles(const RandomCase& c)
 std::vector<RandomCase> randomCases()
 {
 	std::vector<RandomCase> cases;
-	for (int32 mode = 2; mode <= 8; mode++)
+	for (int32 mode : filledModes())
 		for (bool staticLighting : {true, false}) {
 			cases.push_back({mode, staticLighting, 16, 16, uint32(mode * 10 + staticLighting)});
 			cases.push_back({mode, staticLighting, 13, 7, uint32(mode * 100 + staticLighting)});
@@ -103,7 +104,7 @@ TEST(VectorSpans, EqualTheScalarLoopOnRandomTriangles)
 
 TEST(VectorSpans, EqualTheScalarLoopOnTheDemoScene)
 {
-	for (int32 mode = 2; mode <= 8; mode++)
+	for (int32 mode : filledModes())
 		for (const DemoRun& run : {DemoRun{200, 200, mode, 128, 128, false, 12},
 				 DemoRun{333, 187, mode, 97, 61, false, 12}, DemoRun{200, 200, mode, 97, 61, true, 6}}) {
 			const uint64 vector = hashDemoRun(run);

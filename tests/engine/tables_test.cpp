@@ -5,6 +5,8 @@
 #include <climits>
 #include <memory>
 
+#include "demo_frames.h"
+#include "render_modes.h"
 #include "test_bitmaps.h"
 #include "velmor.h"
 
@@ -228,6 +230,34 @@ TEST_F(TablesTest, StaticTablesFreezeTheLighting)
 	EXPECT_EQ(engine->getIntensity(2, 2), liveAtOne);
 	EXPECT_EQ(engine->getIntensity(77, -121), liveAt75);
 	EXPECT_EQ(engine->getEnvironment(77, -121), environmentAt75);
+}
+
+// The public static tables are what every mode reads: entries written there
+// by hand draw exactly what the same entries from setStatic draw, though the
+// engine's own setStatic made others from other lights.
+TEST(StaticTables, EntriesWrittenByHandDrawInEveryModeAsThoseOfSetStatic)
+{
+	for (int32 mode : allModes()) {
+		const DemoRun run{200, 200, mode, 128, 128, false, 1};
+		const auto built = makeDemoScene(run);
+		const auto byHand = makeDemoScene(run);
+		byHand->lights[2]->intensity = 30;
+		byHand->ambient = 5;
+		byHand->setStatic();
+		ASSERT_FALSE(std::equal(built->StaticLightMap, built->StaticLightMap + velmor::kTableSize,
+			byHand->StaticLightMap));
+		ASSERT_FALSE(std::equal(built->StaticEnvMap, built->StaticEnvMap + velmor::kTableSize, byHand->StaticEnvMap));
+		std::copy_n(built->StaticLightMap, velmor::kTableSize, byHand->StaticLightMap);
+		std::copy_n(built->StaticEnvMap, velmor::kTableSize, byHand->StaticEnvMap);
+
+		for (velmor* engine : {built.get(), byHand.get()}) {
+			demo_scene::turn(engine);
+			engine->renderScene();
+		}
+		const size_t pixels = size_t(run.width) * size_t(run.height);
+		EXPECT_TRUE(std::equal(built->doubleBuffer, built->doubleBuffer + pixels, byHand->doubleBuffer))
+			<< "mode " << mode;
+	}
 }
 
 } // namespace

@@ -47,8 +47,8 @@ TEST(TextureStore, CopiesTheBitmapRowByRow)
 			ASSERT_EQ(t->pixels[x + y * 256], texelValue(x, y)) << "texel (" << x << ", " << y << ")";
 }
 
-// Outside the contract a bitmap gives the full rows of 4-byte texels that
-// its data holds, or a 1 x 1 black texture; its index is kept either way.
+// Any 32-bit bitmap gives the texels it holds; one of another pixel size or
+// without pixels a 1 x 1 black texture; its index is kept either way.
 TEST(TextureStore, OtherBitmapsGiveOnlyTexelsTheyHold)
 {
 	struct Case {
@@ -58,9 +58,9 @@ TEST(TextureStore, OtherBitmapsGiveOnlyTexelsTheyHold)
 		bool copied;
 	};
 	Case cases[] = {
-		{"24-bit", makeBitmap(200, 200, B_RGB24), 200, 150, true},
-		{"8-bit", makeBitmap(128, 128, B_GRAY8), 128, 32, true},
-		{"8-bit, shorter than one row of texels", makeBitmap(3, 1, B_GRAY8), 1, 1, false},
+		{"32-bit with alpha", makeBitmap(20, 10, B_RGBA32), 20, 10, true},
+		{"24-bit", makeBitmap(200, 200, B_RGB24), 1, 1, false},
+		{"8-bit", makeBitmap(128, 128, B_GRAY8), 1, 1, false},
 		{"no bounds", std::make_unique<BBitmap>(BRect(), B_RGB32), 1, 1, false},
 		{"bounds not at the origin", std::make_unique<BBitmap>(BRect(4, 4, 20, 20), B_RGB32), 1, 1, false},
 		{"too large to allocate", std::make_unique<BBitmap>(BRect(0, 0, 1e6f, 1e6f), B_RGB32), 1, 1, false},

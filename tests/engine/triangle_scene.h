@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "d_modes.h"
 #include "test_bitmaps.h"
 #include "velmor.h"
 
@@ -69,37 +70,11 @@ public:
 		setNormal(3, 0.05f, 0.9f, -0.43f);
 	}
 
-	// Calls the set-up routine of a filled mode, 2 to 8, on the triangle.
-	void draw(int32 mode)
-	{
-		velmor& e = *engine;
-		switch (mode) {
-			case 2: e.drawFlatshaded(1, triangle()); break;
-			case 3: e.drawGouraud(1, triangle()); break;
-			case 4: e.drawPhong(1, triangle()); break;
-			case 5: e.drawEnvmapped(1, triangle()); break;
-			case 6: e.drawGouraudTexture(1, triangle()); break;
-			case 7: e.drawPhongTexture(1, triangle()); break;
-			case 8: e.drawEnvmappedTexture(1, triangle()); break;
-			default: break;
-		}
-	}
+	// Draws the triangle with the set-up routine of a mode.
+	void draw(int32 mode) { raster::renderMode(mode)->draw(*engine, raster::wholeImage(*engine), 1, triangle()); }
 
-	// Calls the scanline routine of a filled mode, 2 to 8, on one row.
-	void drawRow(int32 mode, int32 row, int32 value)
-	{
-		velmor& e = *engine;
-		switch (mode) {
-			case 2: e.drawFlatshadedLine(row, value); break;
-			case 3: e.drawGouraudLine(row, value); break;
-			case 4: e.drawPhongLine(row, value); break;
-			case 5: e.drawEnvmappedLine(row, value); break;
-			case 6: e.drawGouraudTextureLine(row, value); break;
-			case 7: e.drawPhongTextureLine(row, value); break;
-			case 8: e.drawEnvmappedTextureLine(row, value); break;
-			default: break;
-		}
-	}
+	// Draws one row with the scanline routine of a filled mode.
+	void drawRow(int32 mode, int32 row, int32 value) { raster::renderMode(mode)->drawRow(*engine, row, value); }
 
 	int32 pixel(int32 x, int32 y) const { return engine->doubleBuffer[y * engine->width + x]; }
 	int32 depth(int32 x, int32 y) const { return engine->zBuffer[y * engine->width + x]; }

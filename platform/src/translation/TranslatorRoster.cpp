@@ -59,7 +59,7 @@ status_t write_bitmap(std::unique_ptr<BBitmap> bitmap, BPositionIO& destination)
 
 std::unique_ptr<BBitmap> make_rgb32_bitmap(uint32 width, uint32 height)
 {
-	if (width == 0 || height == 0 || int64(width) * int64(height) > BTranslatorRoster::kMaxPixels)
+	if (width == 0 || height == 0 || int64(width) * int64(height) > BBitmap::kMaxPixels)
 		return nullptr;
 	std::unique_ptr<BBitmap> bitmap(
 		new (std::nothrow) BBitmap(BRect(0, 0, float(width - 1), float(height - 1)), B_RGB32));

@@ -20,7 +20,7 @@ bool is_jpeg_signature(const uint8* bytes, size_t length);
 
 // Decode one image from source's current position into a new B_RGB32
 // bitmap with alpha 255 where the format has none. bitmap receives it only
-// on B_OK. Errors: B_NO_MEMORY for more than BTranslatorRoster::kMaxPixels
+// on B_OK. Errors: B_NO_MEMORY for more than BBitmap::kMaxPixels
 // pixels (refused before decoding) or a failed allocation, B_ERROR for a
 // truncated or corrupt image.
 status_t decode_png(BPositionIO& source, std::unique_ptr<BBitmap>& bitmap);
