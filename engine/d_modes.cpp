@@ -97,72 +97,20 @@ const RenderMode* raster::renderMode(int32 number)
 	return velmor::inrange(number, 1, int32(std::size(kRenderModes)) + 1) ? &kRenderModes[number - 1] : nullptr;
 }
 
-void velmor::drawFlatshaded(int32 object, velmor_triangle* triangle)
-{
-	drawInImage(*this, 2, object, triangle);
-}
+// The named set-up routines of modes 2 to 8, each its mode's entry.
+void velmor::drawFlatshaded(int32 object, velmor_triangle* triangle) { drawInImage(*this, 2, object, triangle); }
+void velmor::drawGouraud(int32 object, velmor_triangle* triangle) { drawInImage(*this, 3, object, triangle); }
+void velmor::drawPhong(int32 object, velmor_triangle* triangle) { drawInImage(*this, 4, object, triangle); }
+void velmor::drawEnvmapped(int32 object, velmor_triangle* triangle) { drawInImage(*this, 5, object, triangle); }
+void velmor::drawGouraudTexture(int32 object, velmor_triangle* triangle) { drawInImage(*this, 6, object, triangle); }
+void velmor::drawPhongTexture(int32 object, velmor_triangle* triangle) { drawInImage(*this, 7, object, triangle); }
+void velmor::drawEnvmappedTexture(int32 object, velmor_triangle* triangle) { drawInImage(*this, 8, object, triangle); }
 
-void velmor::drawFlatshadedLine(int32 row, int32 colour)
-{
-	drawImageRow(*this, 2, row, colour);
-}
-
-void velmor::drawGouraud(int32 object, velmor_triangle* triangle)
-{
-	drawInImage(*this, 3, object, triangle);
-}
-
-void velmor::drawGouraudLine(int32 row, int32 colour)
-{
-	drawImageRow(*this, 3, row, colour);
-}
-
-void velmor::drawPhong(int32 object, velmor_triangle* triangle)
-{
-	drawInImage(*this, 4, object, triangle);
-}
-
-void velmor::drawPhongLine(int32 row, int32 colour)
-{
-	drawImageRow(*this, 4, row, colour);
-}
-
-void velmor::drawEnvmapped(int32 object, velmor_triangle* triangle)
-{
-	drawInImage(*this, 5, object, triangle);
-}
-
-void velmor::drawEnvmappedLine(int32 row, int32 colour)
-{
-	drawImageRow(*this, 5, row, colour);
-}
-
-void velmor::drawGouraudTexture(int32 object, velmor_triangle* triangle)
-{
-	drawInImage(*this, 6, object, triangle);
-}
-
-void velmor::drawGouraudTextureLine(int32 row, int32 texture)
-{
-	drawImageRow(*this, 6, row, texture);
-}
-
-void velmor::drawPhongTexture(int32 object, velmor_triangle* triangle)
-{
-	drawInImage(*this, 7, object, triangle);
-}
-
-void velmor::drawPhongTextureLine(int32 row, int32 texture)
-{
-	drawImageRow(*this, 7, row, texture);
-}
-
-void velmor::drawEnvmappedTexture(int32 object, velmor_triangle* triangle)
-{
-	drawInImage(*this, 8, object, triangle);
-}
-
-void velmor::drawEnvmappedTextureLine(int32 row, int32 texture)
-{
-	drawImageRow(*this, 8, row, texture);
-}
+// The named scanline routines of modes 2 to 8.
+void velmor::drawFlatshadedLine(int32 row, int32 colour) { drawImageRow(*this, 2, row, colour); }
+void velmor::drawGouraudLine(int32 row, int32 colour) { drawImageRow(*this, 3, row, colour); }
+void velmor::drawPhongLine(int32 row, int32 colour) { drawImageRow(*this, 4, row, colour); }
+void velmor::drawEnvmappedLine(int32 row, int32 colour) { drawImageRow(*this, 5, row, colour); }
+void velmor::drawGouraudTextureLine(int32 row, int32 texture) { drawImageRow(*this, 6, row, texture); }
+void velmor::drawPhongTextureLine(int32 row, int32 texture) { drawImageRow(*this, 7, row, texture); }
+void velmor::drawEnvmappedTextureLine(int32 row, int32 texture) { drawImageRow(*this, 8, row, texture); }

@@ -25,7 +25,9 @@ void releaseBuffers(velmor& engine)
 
 } // namespace
 
-velmor::velmor(int32 width, int32 height) : cache(std::make_unique<raster::FrameCache>())
+velmor::velmor(int32 width, int32 height)
+	: bgColor(0), perspective(4.0f), zoom(0.8f), ambient(0), phong(80), reflectivity(255), staticMode(false),
+	  cache(std::make_unique<raster::FrameCache>())
 {
 	resize(width, height);
 }

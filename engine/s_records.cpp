@@ -29,7 +29,8 @@ velmor_triangle::~velmor_triangle()
 }
 
 velmor_object::velmor_object(int32 mode, int32 color)
-	: mode(mode), color(color), matrix(new velmor_matrix()), matrix2(new velmor_matrix())
+	: mode(mode), color(color), triangles(nullptr), nodes(nullptr), triangleCount(0), triangleCapacity(0),
+	  nodeCount(0), nodeCapacity(0), texture(0), matrix(new velmor_matrix()), matrix2(new velmor_matrix())
 {
 }
 

@@ -102,13 +102,13 @@ class velmor_object {
 public:
 	int32 mode;                    // render mode 1 ... 8; others draw nothing
 	int32 color;                   // packed colour; the three low bytes count
-	velmor_triangle** triangles = nullptr;
-	velmor_node** nodes = nullptr;
-	int32 triangleCount = 0;
-	int32 triangleCapacity = 0;
-	int32 nodeCount = 0;
-	int32 nodeCapacity = 0;
-	int32 texture = 0;             // 1-based texture index for modes 6 to 8
+	velmor_triangle** triangles;   // 1-based, null until the first triangle
+	velmor_node** nodes;           // 1-based, null until the first node
+	int32 triangleCount;
+	int32 triangleCapacity;
+	int32 nodeCount;
+	int32 nodeCapacity;
+	int32 texture;                 // 1-based texture index for modes 6 to 8
 	velmor_matrix* matrix;         // the object's own transform
 	velmor_matrix* matrix2;        // worldMatrix x matrix, rebuilt every frame
 
@@ -167,13 +167,14 @@ public:
 	int32 lightCapacity = 0;
 	int32 textureCapacity = 0;
 	velmor_matrix worldMatrix;
-	int32 bgColor = 0;
-	float perspective = 4.0f;
-	float zoom = 0.8f;
-	int32 ambient = 0;
-	int32 phong = 80;
-	int32 reflectivity = 255;
-	bool staticMode = false;
+	// The settings; the constructor gives their first values.
+	int32 bgColor;
+	float perspective;
+	float zoom;
+	int32 ambient;
+	int32 phong;
+	int32 reflectivity;
+	bool staticMode;
 	int32 LightMap[kTableSize];
 	int32 ColorMap[kTableSize];
 	int32 EnvMap[kTableSize] = {};
@@ -269,23 +270,16 @@ public:
 	static int32 getGray(int32 colour);
 	int32 getColor(int32 color, int32 intensity);
 
-	// The filled modes, a set-up and a scanline routine each; the texture
-	// store between them.
-	void drawFlatshaded(int32 object, velmor_triangle* triangle);               // mode 2
-	void drawFlatshadedLine(int32 row, int32 colour);
-	void drawGouraud(int32 object, velmor_triangle* triangle);                  // mode 3
-	void drawGouraudLine(int32 row, int32 colour);
-	void drawPhong(int32 object, velmor_triangle* triangle);                    // mode 4
-	void drawPhongLine(int32 row, int32 colour);
-	void drawEnvmapped(int32 object, velmor_triangle* triangle);                // mode 5
-	void drawEnvmappedLine(int32 row, int32 colour);
+	// The filled modes, a set-up and a scanline routine each, one mode a
+	// line; the texture store between them.
+	void drawFlatshaded(int32 object, velmor_triangle* triangle);       void drawFlatshadedLine(int32 row, int32 colour);
+	void drawGouraud(int32 object, velmor_triangle* triangle);          void drawGouraudLine(int32 row, int32 colour);
+	void drawPhong(int32 object, velmor_triangle* triangle);            void drawPhongLine(int32 row, int32 colour);
+	void drawEnvmapped(int32 object, velmor_triangle* triangle);        void drawEnvmappedLine(int32 row, int32 colour);
 	void addTexture(BBitmap* bitmap);
-	void drawPhongTexture(int32 object, velmor_triangle* triangle);             // mode 7
-	void drawPhongTextureLine(int32 row, int32 texture);
-	void drawEnvmappedTexture(int32 object, velmor_triangle* triangle);         // mode 8
-	void drawEnvmappedTextureLine(int32 row, int32 texture);
-	void drawGouraudTexture(int32 object, velmor_triangle* triangle);           // mode 6
-	void drawGouraudTextureLine(int32 row, int32 texture);
+	void drawPhongTexture(int32 object, velmor_triangle* triangle);     void drawPhongTextureLine(int32 row, int32 texture);
+	void drawEnvmappedTexture(int32 object, velmor_triangle* triangle); void drawEnvmappedTextureLine(int32 row, int32 texture);
+	void drawGouraudTexture(int32 object, velmor_triangle* triangle);   void drawGouraudTextureLine(int32 row, int32 texture);
 
 	// Threads that draw each frame, by bands of whole rows; every band draws
 	// every triangle in the same order, so the image is the same for any
