@@ -65,7 +65,9 @@ struct NodeIntensity {
 	{
 		return {{{at(nodes[0])}, {at(nodes[1])}, {at(nodes[2])}}};
 	}
-	int32 at(const velmor_node* node) const { return engine.getIntensity(node->n2) << 8; }
+	// The crop changes no intensity; it keeps an entry written by hand into
+	// StaticLightMap from overflowing the scale.
+	int32 at(const velmor_node* node) const { return velmor::crop(engine.getIntensity(node->n2), 0, 256) << 8; }
 
 	// Wrapped rows can carry a running value past its end points; the crop
 	// keeps the ramp read inside ColorMap.

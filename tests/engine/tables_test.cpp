@@ -260,4 +260,23 @@ TEST(StaticTables, EntriesWrittenByHandDrawInEveryModeAsThoseOfSetStatic)
 	}
 }
 
+// Entries written by hand beyond any intensity are drawn with, and read
+// nothing outside the tables and ramps: the sanitizer runs of the suite stop
+// at a read outside them.
+TEST(StaticTables, EntriesBeyondAnyIntensityAreDrawnWithinTheTables)
+{
+	for (int32 entry : {-1, 255, 256, 1 << 30, INT32_MAX, INT32_MIN})
+		for (int32 mode : allModes()) {
+			const auto engine = makeDemoScene({64, 64, mode, 16, 16, false, 1});
+			std::fill_n(engine->StaticLightMap, velmor::kTableSize, entry);
+			std::fill_n(engine->StaticEnvMap, velmor::kTableSize, entry);
+			demo_scene::turn(engine.get());
+			engine->renderScene();
+			EXPECT_GT(std::count_if(engine->zBuffer, engine->zBuffer + 64 * 64,
+						  [](int32 depth) { return depth != velmor::kFarDepth; }),
+				0)
+				<< "entry " << entry << ", mode " << mode;
+		}
+}
+
 } // namespace
