@@ -48,41 +48,58 @@ concept DeclaresVectorised = requires {
 	{ T::template vectorised<From> } -> std::convertible_to<bool>;
 };
 
+#if VELMOR_SIMD
 // Accepts eight lanes: the requirements below name it where they ask for
 // lanes, since template arguments drop the attributes of the lanes' type.
 void takesLanes(simd::Lanes);
 
-// A span shader. colourAt<From>(values): the colour of a pixel that passed
-// the depth test, from the running attribute values, which it may rewrite.
-// Where vectorised<From> holds, the same rule for eight pixels:
+// Where vectorised<From> holds, the rule for eight pixels:
 // vectorHolds(values, drawn) says whether the closed form start + i * step
 // still gives the running values, colourAt8<From>(values, drawn) the colours
 // of the drawn lanes.
+template <class S, Lookups From>
+concept ColoursEightPixels = !S::template vectorised<From>
+	|| requires(const S s, const simd::Lanes* lanes, simd::Lanes drawn) {
+		   { s.vectorHolds(lanes, drawn) } -> std::same_as<bool>;
+		   takesLanes(s.template colourAt8<From>(lanes, drawn));
+	   };
+
+// Where vectorised<From> holds, intensity8<From>(values, drawn) gives eight.
+template <class L, Lookups From>
+concept LightsEightPixels = !L::template vectorised<From>
+	|| requires(const L l, const simd::Lanes* lanes, simd::Lanes drawn) {
+		   takesLanes(l.template intensity8<From>(lanes, drawn));
+	   };
+#else
+// Without the vector path there is nothing more to provide.
+template <class S, Lookups From>
+concept ColoursEightPixels = true;
+template <class L, Lookups From>
+concept LightsEightPixels = true;
+#endif
+
+// A span shader. colourAt<From>(values): the colour of a pixel that passed
+// the depth test, from the running attribute values, which it may rewrite;
+// and the same for eight pixels (ColoursEightPixels).
 template <class S, Lookups From>
 concept ColoursPixels = GivesNodeValues<S> && DeclaresVectorised<S, From>
 	&& requires(const S s, Values<attributeCount<S>>& values) {
 		   { s.template colourAt<From>(values) } -> std::same_as<int32>;
 	   }
-	&& (!S::template vectorised<From> || requires(const S s, const simd::Lanes* lanes, simd::Lanes drawn) {
-		   { s.vectorHolds(lanes, drawn) } -> std::same_as<bool>;
-		   takesLanes(s.template colourAt8<From>(lanes, drawn));
-	   });
+	&& ColoursEightPixels<S, From>;
 
 template <class S>
 concept SpanShader = ColoursPixels<S, Lookups::live> && ColoursPixels<S, Lookups::frozen>;
 
 // A lighting rule: the intensity 0 ... 255 of a pixel. intensity<From>(values)
-// reads the running values of its attributes; where vectorised<From> holds,
-// intensity8<From>(values, drawn) gives eight. engine is the engine lit.
+// reads the running values of its attributes; engine is the engine lit.
 template <class L, Lookups From>
 concept LightsPixels = GivesNodeValues<L> && DeclaresVectorised<L, From>
 	&& requires(const L l, const int32* values) {
 		   { l.template intensity<From>(values) } -> std::same_as<int32>;
 		   { l.engine } -> std::convertible_to<const velmor&>;
 	   }
-	&& (!L::template vectorised<From> || requires(const L l, const simd::Lanes* lanes, simd::Lanes drawn) {
-		   takesLanes(l.template intensity8<From>(lanes, drawn));
-	   });
+	&& LightsEightPixels<L, From>;
 
 template <class L>
 concept LightingRule = LightsPixels<L, Lookups::live> && LightsPixels<L, Lookups::frozen>;

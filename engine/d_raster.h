@@ -220,10 +220,11 @@ __attribute__((always_inline)) inline void spanLoop(int32* colours, int32* depth
 // allow, the rest one by one; the row holds room >= count pixels from the
 // span's first.
 template <Lookups From, class Shader, size_t N>
-__attribute__((always_inline)) inline void fillSpan(int32* colours, int32* depths, int32 count, int32 room,
+__attribute__((always_inline)) inline void fillSpan(int32* colours, int32* depths, int32 count, [[maybe_unused]] int32 room,
 	SpanValues<N> running, const SpanValues<N>& step, const Shader& shader)
 {
 	int32 done = 0;
+#if VELMOR_SIMD
 	if constexpr (Shader::template vectorised<From>) {
 		if (count >= simd::kShortestSpan && simd::enabled()) {
 			done = simd::spanLoop8<From>(colours, depths, count, room, running.z, running.values.data(), step.z,
@@ -231,6 +232,7 @@ __attribute__((always_inline)) inline void fillSpan(int32* colours, int32* depth
 			running.advance(step, done);
 		}
 	}
+#endif
 	spanLoop<From>(colours + done, depths + done, count - done, running, step, shader);
 }
 

@@ -20,7 +20,9 @@
 
 namespace raster {
 
+#if VELMOR_SIMD
 using simd::Lanes;
+#endif
 
 // Mode 2: the triangle's one colour, lit once through its face normal.
 struct FlatShader {
@@ -46,12 +48,14 @@ struct FlatShader {
 		return colour;
 	}
 
+#if VELMOR_SIMD
 	VELMOR_AVX2 bool vectorHolds(const Lanes*, Lanes) const { return true; }
 	template <Lookups From>
 	VELMOR_AVX2 Lanes colourAt8(const Lanes*, Lanes) const
 	{
 		return _mm256_set1_epi32(colour);
 	}
+#endif
 };
 
 // The intensity looked up at each node and interpolated as intensity * 256.
@@ -76,11 +80,13 @@ struct NodeIntensity {
 	{
 		return velmor::crop(values[0] >> 8, 0, 255);
 	}
+#if VELMOR_SIMD
 	template <Lookups From>
 	VELMOR_AVX2 Lanes intensity8(const Lanes* values, Lanes) const
 	{
 		return simd::clamp(_mm256_srai_epi32(values[0], 8), 0, 254);
 	}
+#endif
 };
 
 struct LightLookup {
@@ -124,6 +130,7 @@ struct PixelNormal {
 			return Lookup::live(engine, lookup::cropCoordinate(divide_toward_zero<8>(values[0])),
 				lookup::cropCoordinate(divide_toward_zero<8>(values[1])));
 	}
+#if VELMOR_SIMD
 	template <Lookups From>
 	VELMOR_AVX2 Lanes intensity8(const Lanes* values, Lanes drawn) const
 	{
@@ -138,6 +145,7 @@ struct PixelNormal {
 		const Lanes half = simd::clamp(simd::divideTowardZero<9>(component), -127, 128);
 		return _mm256_add_epi32(half, _mm256_set1_epi32(127));
 	}
+#endif
 };
 
 // Modes 3 to 5: the object's colour, shaded; through the colour's ramp when
@@ -169,6 +177,7 @@ struct Solid {
 		return ramp != nullptr ? ramp[intensity] : lookup::shade(lighting.engine, colour, intensity);
 	}
 
+#if VELMOR_SIMD
 	VELMOR_AVX2 bool vectorHolds(const Lanes*, Lanes) const { return true; }
 	template <Lookups From>
 	VELMOR_AVX2 Lanes colourAt8(const Lanes* values, Lanes drawn) const
@@ -178,6 +187,7 @@ struct Solid {
 			return simd::gather(ramp, intensities, drawn);
 		return simd::shade8(lighting.engine, _mm256_set1_epi32(colour), intensities, drawn);
 	}
+#endif
 };
 
 // The texture an object names, or null when it names none that can be drawn.
@@ -271,6 +281,7 @@ struct Textured {
 		return pixels[wrapTexel(column >> FRACBITS, width) + size_t(wrapTexel(row >> FRACBITS, height)) * width];
 	}
 
+#if VELMOR_SIMD
 	// While the drawn pixels' u and v are not negative, taking their
 	// absolute values changes nothing and the closed form holds.
 	VELMOR_AVX2 bool vectorHolds(const Lanes* values, Lanes drawn) const
@@ -293,6 +304,7 @@ struct Textured {
 			return _mm256_and_si256(c, _mm256_set1_epi32(int32(divisor - 1)));
 		return simd::remainder(c, int32(divisor), inverse);
 	}
+#endif
 };
 
 using GouraudShader = Solid<NodeIntensity>;

@@ -1,5 +1,7 @@
 #include "d_simd.h"
 
+#if VELMOR_SIMD
+
 namespace {
 
 bool detectAvx2()
@@ -12,3 +14,5 @@ bool detectAvx2()
 
 const bool raster::simd::processorHasAvx2 = detectAvx2();
 std::atomic<bool> raster::simd::vectorSpansOn{true};
+
+#endif

@@ -1,5 +1,9 @@
 // The span loop eight pixels at a time, with AVX2 where the processor has it.
 //
+// VELMOR_SIMD is the one switch: 1 on x86, where the vector path is compiled
+// and chosen at run time; 0 elsewhere (or when defined so), where only the
+// scalar reference loop exists.
+//
 // Pixel i of a span holds start + i * step for the depth and every
 // attribute, in 32-bit wrapping arithmetic: the same bits as adding the step
 // i times. Eight consecutive pixels are tested against the depth buffer by
@@ -8,6 +12,16 @@
 // closed form stops holding inside the span (vectorHolds false) hands the
 // rest to the scalar loop, which stays the reference.
 #pragma once
+
+#ifndef VELMOR_SIMD
+#if defined(__x86_64__) || defined(__i386__)
+#define VELMOR_SIMD 1
+#else
+#define VELMOR_SIMD 0
+#endif
+#endif
+
+#if VELMOR_SIMD
 
 #include <immintrin.h>
 
@@ -165,3 +179,5 @@ __attribute__((target("avx2"))) int32 spanLoop8(int32* colours, int32* depths, i
 }
 
 } // namespace raster::simd
+
+#endif // VELMOR_SIMD

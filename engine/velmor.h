@@ -10,7 +10,6 @@
 // All scene arrays are 1-based: entry 0 exists but is never used.
 #pragma once
 
-#include <atomic>
 #include <memory>
 
 #include <Bitmap.h>
@@ -118,9 +117,10 @@ public:
 	velmor_object& operator=(const velmor_object&) = delete;
 
 	// Another thread may set the mode while a frame reads it once per
-	// triangle; both go through one indivisible 32-bit access.
-	int32 loadMode() const { return std::atomic_ref<int32>(const_cast<int32&>(mode)).load(std::memory_order_relaxed); }
-	void storeMode(int32 value) { std::atomic_ref<int32>(mode).store(value, std::memory_order_relaxed); }
+	// triangle; both go through one indivisible 32-bit access (the
+	// compiler's atomic built-ins, which every standard library supports).
+	int32 loadMode() const { return __atomic_load_n(&mode, __ATOMIC_RELAXED); }
+	void storeMode(int32 value) { __atomic_store_n(&mode, value, __ATOMIC_RELAXED); }
 };
 
 class velmor_light {

@@ -15,6 +15,31 @@
 
 namespace {
 
+// Normal components in 16.16 around and beyond the tables' reach, and the
+// extremes that wrapped rows can carry.
+std::vector<int32> componentsToLookUp()
+{
+	std::vector<int32> components{INT32_MIN, INT32_MIN + 1, INT32_MIN + 511, -70000000, 70000000, INT32_MAX - 511,
+		INT32_MAX - 1, INT32_MAX};
+	for (int32 c = -300 * 256; c <= 300 * 256; c++)
+		components.push_back(c);
+	return components;
+}
+
+// The table coordinate in two steps: the lookup coordinate, cropped, halved.
+int32 twoStepCoordinate(int32 component)
+{
+	return lookup::cropCoordinate(divide_toward_zero<8>(component)) / 2 + 127;
+}
+
+TEST(TableCoordinates, InOneStepAreThoseOfTheLookupCoordinate)
+{
+	for (int32 c : componentsToLookUp())
+		ASSERT_EQ(lookup::componentCoordinate(c), twoStepCoordinate(c)) << c;
+}
+
+#if VELMOR_SIMD
+
 // Restores the vector spans however a test ends.
 class ScalarSpans {
 public:
@@ -145,29 +170,6 @@ TEST(VectorSpans, TexelRemainderIsTheIntegerRemainder)
 	}
 }
 
-// Normal components in 16.16 around and beyond the tables' reach, and the
-// extremes that wrapped rows can carry.
-std::vector<int32> componentsToLookUp()
-{
-	std::vector<int32> components{INT32_MIN, INT32_MIN + 1, INT32_MIN + 511, -70000000, 70000000, INT32_MAX - 511,
-		INT32_MAX - 1, INT32_MAX};
-	for (int32 c = -300 * 256; c <= 300 * 256; c++)
-		components.push_back(c);
-	return components;
-}
-
-// The table coordinate in two steps: the lookup coordinate, cropped, halved.
-int32 twoStepCoordinate(int32 component)
-{
-	return lookup::cropCoordinate(divide_toward_zero<8>(component)) / 2 + 127;
-}
-
-TEST(TableCoordinates, InOneStepAreThoseOfTheLookupCoordinate)
-{
-	for (int32 c : componentsToLookUp())
-		ASSERT_EQ(lookup::componentCoordinate(c), twoStepCoordinate(c)) << c;
-}
-
 __attribute__((target("avx2"))) void vectorCoordinates(const int32* c, int32* coordinates)
 {
 	const __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
@@ -187,5 +189,14 @@ TEST(TableCoordinates, EightAtATimeAreThoseOfTheLookupCoordinate)
 			ASSERT_EQ(coordinates[lane], twoStepCoordinate(components[first + lane])) << components[first + lane];
 	}
 }
+
+#else
+
+TEST(VectorSpans, AreNotBuilt)
+{
+	GTEST_SKIP() << "built without the vector path (VELMOR_SIMD=0): the scalar loop is all there is";
+}
+
+#endif
 
 } // namespace
