@@ -678,6 +678,27 @@ TEST_P(BadImageDecoding, FailsWithoutBitmap)
 INSTANTIATE_TEST_SUITE_P(Corrupt, BadImageDecoding, testing::ValuesIn(kBadImages),
 	[](const testing::TestParamInfo<BadImage>& info) { return std::string(info.param.name); });
 
+// A 4-bit picture, whose indices reach 15, with only 8 palette entries:
+// libpng gives the indices past them black, and opaque.
+TEST(PaletteImage, IndexPastThePaletteIsOpaqueBlack)
+{
+	const PngKind kind = {"palette4_trns", PNG_COLOR_TYPE_PALETTE, 4, false, true};
+	constexpr uint32 kEntries = 8;
+	Bytes png = encode_png(kind);
+	const size_t palette = png_chunk(png, "PLTE");
+	const auto data = png.begin() + long(palette + 8);
+	png.erase(data + 3 * kEntries, data + long(load_big_endian(png, palette, 4)));
+	store_big_endian(png, palette, 4, 3 * kEntries);
+	fix_png_crc(png, palette);
+	const Decoded decoded = translate_bytes(png);
+	ASSERT_NO_FATAL_FAILURE(expect_rgb32_of_size(decoded, kPngWidth, kPngHeight));
+	for (int y = 0; y < kPngHeight; y++)
+		for (int x = 0; x < kPngWidth; x++)
+			ASSERT_EQ(pixel_at(*decoded.bitmap, x, y),
+				sample(x, y, 0, kind.bitDepth) < kEntries ? expected_png_pixel(kind, x, y) : argb(255, 0, 0, 0))
+				<< "at (" << x << ", " << y << ")";
+}
+
 // ---- JPEG warnings after which the whole picture is still there.
 
 struct JpegPatch {
