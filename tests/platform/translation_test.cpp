@@ -746,16 +746,15 @@ INSTANTIATE_TEST_SUITE_P(Patched, HarmlessJpegWarning, testing::ValuesIn(kHarmle
 
 // ---- Memory: what a chunk's length field claims is not what a decode takes.
 
-// The most address space, in KiB, that this process has had mapped at once;
-// a forked child starts from what it inherits.
+// The most address space, in KiB, that this process has had mapped at once
+// (a forked child starts from what it inherits), or -1 if unknown.
 int64 address_space_peak_kib()
 {
 	std::ifstream status("/proc/self/status");
 	for (std::string line; std::getline(status, line);)
 		if (line.rfind("VmPeak:", 0) == 0)
 			return std::stoll(line.substr(7));
-	ADD_FAILURE() << "no VmPeak in /proc/self/status";
-	return 0;
+	return -1;
 }
 
 struct MeasuredDecode {
@@ -766,7 +765,9 @@ struct MeasuredDecode {
 
 // Decodes the file in a child process: the growth of its peak is the
 // decode's own, counted whether or not the memory was touched, and a decode
-// that runs away takes nothing from the test process.
+// that runs away takes nothing from the test process. The peak is measured,
+// not capped: under a cap such as RLIMIT_AS the failed allocation would hide
+// the fault, as libpng then skips the chunk and goes on.
 std::optional<MeasuredDecode> measure_decode(const std::string& path)
 {
 	int channel[2];
@@ -777,9 +778,10 @@ std::optional<MeasuredDecode> measure_decode(const std::string& path)
 		close(channel[0]);
 		const int64 before = address_space_peak_kib();
 		const Decoded decoded = translate_file(path);
-		const MeasuredDecode measured = {decoded.status, decoded.bitmap != nullptr,
-			address_space_peak_kib() - before};
-		const bool sent = write(channel[1], &measured, sizeof measured) == ssize_t(sizeof measured);
+		const int64 after = address_space_peak_kib();
+		const MeasuredDecode measured = {decoded.status, decoded.bitmap != nullptr, after - before};
+		const bool sent = before >= 0 && after >= 0
+			&& write(channel[1], &measured, sizeof measured) == ssize_t(sizeof measured);
 		_exit(sent ? 0 : 1);
 	}
 	close(channel[1]);
@@ -795,8 +797,8 @@ std::optional<MeasuredDecode> measure_decode(const std::string& path)
 }
 
 // The memory a decode may take: the bitmap twice (the decoder's and the
-// stream's), row buffers, the libraries' state, and for the rest no more
-// than the file holds.
+// stream's), an allowance for row buffers and the libraries' state, and for
+// the rest no more than the file holds.
 int64 decode_limit_kib(int64 pixels, size_t fileSize)
 {
 	constexpr int64 kLibraryStateKib = 8 * 1024;
@@ -830,7 +832,7 @@ TEST_P(ChunkLengthBomb, FailsWithinTheMemoryThePictureNeeds)
 	EXPECT_LE(measured->growthKib, decode_limit_kib(kPngWidth * kPngHeight, png.size()));
 }
 
-// Every chunk libpng knows after the header, one of nobody's, and image data.
+// Every chunk that libpng reads but IHDR and IEND, and one it does not know.
 const char* const kBombedChunks[] = {"tEXt", "zTXt", "iTXt", "sPLT", "pCAL", "sCAL", "eXIf", "iCCP", "gAMA",
 	"cHRM", "sRGB", "sBIT", "bKGD", "hIST", "pHYs", "oFFs", "tIME", "sTER", "abCd", "PLTE", "tRNS", "IDAT"};
 
