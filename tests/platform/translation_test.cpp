@@ -285,7 +285,7 @@ TEST_P(PngDecoding, GivesEveryPixelExactly)
 {
 	const PngKind& kind = GetParam();
 	const Decoded decoded = translate_file(scratch.Write("image.png", encode_png(kind)));
-	expect_rgb32_of_size(decoded, kPngWidth, kPngHeight);
+	ASSERT_NO_FATAL_FAILURE(expect_rgb32_of_size(decoded, kPngWidth, kPngHeight));
 	for (int y = 0; y < kPngHeight; y++)
 		for (int x = 0; x < kPngWidth; x++)
 			ASSERT_EQ(pixel_at(*decoded.bitmap, x, y), expected_png_pixel(kind, x, y))
@@ -422,7 +422,7 @@ TEST_P(JpegDecoding, GivesEachBlockItsColour)
 {
 	const JpegKind& kind = GetParam();
 	const Decoded decoded = translate_file(scratch.Write("image.jpg", encode_jpeg(kind)));
-	expect_rgb32_of_size(decoded, kJpegWidth, kJpegHeight);
+	ASSERT_NO_FATAL_FAILURE(expect_rgb32_of_size(decoded, kJpegWidth, kJpegHeight));
 	// Away from the block edges, where chroma and the DCT blur colours.
 	constexpr int kMargin = 4;
 	for (int y = 0; y < kJpegHeight; y++)
@@ -1039,7 +1039,7 @@ TEST_F(ImageWriting, PngKeepsEveryColourAndDropsAlpha)
 	const std::string path = scratch.File("out.png");
 	ASSERT_EQ(write_png(path.c_str(), image.words.data(), image.kWidth, image.kHeight, image.kBytesPerRow), B_OK);
 	const Decoded decoded = translate_file(path);
-	expect_rgb32_of_size(decoded, image.kWidth, image.kHeight);
+	ASSERT_NO_FATAL_FAILURE(expect_rgb32_of_size(decoded, image.kWidth, image.kHeight));
 	for (int y = 0; y < image.kHeight; y++)
 		for (int x = 0; x < image.kWidth; x++)
 			ASSERT_EQ(pixel_at(*decoded.bitmap, x, y), image.opaque(x, y));
@@ -1051,7 +1051,7 @@ TEST_F(ImageWriting, JpegKeepsAFlatColour)
 	const std::string path = scratch.File("out.jpg");
 	ASSERT_EQ(write_jpeg(path.c_str(), flat.data(), 40, 24, 40 * 4, 95), B_OK);
 	const Decoded decoded = translate_file(path);
-	expect_rgb32_of_size(decoded, 40, 24);
+	ASSERT_NO_FATAL_FAILURE(expect_rgb32_of_size(decoded, 40, 24));
 	for (int y = 0; y < 24; y++)
 		for (int x = 0; x < 40; x++) {
 			ASSERT_EQ(pixel_at(*decoded.bitmap, x, y) >> 24, 255u);
