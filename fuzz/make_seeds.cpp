@@ -1,12 +1,13 @@
 // Writes the seed inputs of the fuzz targets into a folder, one sub-folder
-// per target: PNG and JPEG files of many kinds, encoded here, for
-// fuzz_image; scene programs for fuzz_renderer; message sequences for
+// per target: PNG and JPEG files of many kinds, encoded here, and PNG chunk
+// length bombs, for fuzz_image; scene programs for fuzz_renderer; message sequences for
 // fuzz_input_view.
 //
 //   make_seeds FOLDER
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -122,12 +123,18 @@ void set_palette(png_structp png, png_infop info, const PngKind& kind)
 		png_set_tRNS(png, info, alpha.data(), entries, nullptr);
 }
 
-void write_png_seed(const PngKind& kind)
+void append_bytes(png_structp png, png_bytep data, size_t length)
 {
-	std::FILE* file = create("fuzz_image", std::string(kind.name) + ".png");
+	auto* out = static_cast<std::vector<uint8>*>(png_get_io_ptr(png));
+	out->insert(out->end(), data, data + length);
+}
+
+std::vector<uint8> encode_png(const PngKind& kind)
+{
+	std::vector<uint8> out;
 	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
 	png_infop info = png_create_info_struct(png);
-	png_init_io(png, file);
+	png_set_write_fn(png, &out, append_bytes, nullptr);
 	png_set_IHDR(png, info, png_uint_32(kind.width), png_uint_32(kind.height), kind.bitDepth, kind.colourType,
 		kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
 		PNG_FILTER_TYPE_DEFAULT);
@@ -148,7 +155,24 @@ void write_png_seed(const PngKind& kind)
 	png_write_image(png, pointers.data());
 	png_write_end(png, info);
 	png_destroy_write_struct(&png, &info);
-	finish(file);
+	return out;
+}
+
+void write_png_seed(const PngKind& kind)
+{
+	write_bytes("fuzz_image", std::string(kind.name) + ".png", encode_png(kind));
+}
+
+// A picture with one more chunk after its header, whose length field claims
+// 2 GiB: what follows is the rest of the picture. Decoders that believe the
+// length allocate it.
+void write_chunk_bomb_seed(const char* type)
+{
+	std::vector<uint8> png = encode_png({"", 40, 30, PNG_COLOR_TYPE_RGB, 8, false, false});
+	const uint8 header[8] = {0x7F, 0xFF, 0xFF, 0xFF, uint8(type[0]), uint8(type[1]), uint8(type[2]), uint8(type[3])};
+	constexpr size_t kAfterHeaderChunk = 8 + 12 + 13;
+	png.insert(png.begin() + kAfterHeaderChunk, std::begin(header), std::end(header));
+	write_bytes("fuzz_image", std::string("png-rgb8-40x30-") + type + "-claiming-2gib.png", png);
 }
 
 // ---- JPEG
@@ -237,6 +261,8 @@ void write_image_seeds()
 	};
 	for (const PngKind& kind : pngs)
 		write_png_seed(kind);
+	for (const char* type : {"tEXt", "zTXt", "iTXt", "sPLT"})
+		write_chunk_bomb_seed(type);
 
 	const JpegKind jpegs[] = {
 		{"jpeg-rgb-64x48", 64, 48, JCS_RGB, JCS_YCbCr, 75, false, false, false, 0},

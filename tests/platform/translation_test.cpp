@@ -1,8 +1,13 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -280,7 +285,7 @@ TEST_P(PngDecoding, GivesEveryPixelExactly)
 {
 	const PngKind& kind = GetParam();
 	const Decoded decoded = translate_file(scratch.Write("image.png", encode_png(kind)));
-	expect_rgb32_of_size(decoded, kPngWidth, kPngHeight);
+	ASSERT_NO_FATAL_FAILURE(expect_rgb32_of_size(decoded, kPngWidth, kPngHeight));
 	for (int y = 0; y < kPngHeight; y++)
 		for (int x = 0; x < kPngWidth; x++)
 			ASSERT_EQ(pixel_at(*decoded.bitmap, x, y), expected_png_pixel(kind, x, y))
@@ -417,7 +422,7 @@ TEST_P(JpegDecoding, GivesEachBlockItsColour)
 {
 	const JpegKind& kind = GetParam();
 	const Decoded decoded = translate_file(scratch.Write("image.jpg", encode_jpeg(kind)));
-	expect_rgb32_of_size(decoded, kJpegWidth, kJpegHeight);
+	ASSERT_NO_FATAL_FAILURE(expect_rgb32_of_size(decoded, kJpegWidth, kJpegHeight));
 	// Away from the block edges, where chroma and the DCT blur colours.
 	constexpr int kMargin = 4;
 	for (int y = 0; y < kJpegHeight; y++)
@@ -483,6 +488,45 @@ size_t jpeg_segment(const Bytes& jpeg, uint8 marker)
 constexpr uint8 kStartOfFrame = 0xC0;
 constexpr uint8 kHuffmanTable = 0xC4;
 constexpr uint8 kStartOfScan = 0xDA;
+constexpr uint8 kJfifMarker = 0xE0;
+
+void insert_bytes(Bytes& bytes, size_t offset, const Bytes& inserted)
+{
+	bytes.insert(bytes.begin() + long(offset), inserted.begin(), inserted.end());
+}
+
+Bytes read_bytes(const std::string& path)
+{
+	std::ifstream file(path, std::ios::binary);
+	return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+constexpr int kWrittenJpegWidth = 48;
+constexpr int kWrittenJpegHeight = 32;
+
+// A baseline JPEG from our own writer, of a picture with detail in every
+// block.
+Bytes written_jpeg()
+{
+	std::vector<uint32> pixels;
+	for (int y = 0; y < kWrittenJpegHeight; y++)
+		for (int x = 0; x < kWrittenJpegWidth; x++)
+			pixels.push_back(argb(255, uint32(x * 5), uint32(y * 7), uint32(x * y) & 255));
+	ScratchDir scratch;
+	const std::string path = scratch.File("written.jpg");
+	EXPECT_EQ(write_jpeg(path.c_str(), pixels.data(), kWrittenJpegWidth, kWrittenJpegHeight,
+				  kWrittenJpegWidth * 4, 90),
+		B_OK);
+	return read_bytes(path);
+}
+
+// Offset of the entropy-coded data of the first scan, after its header,
+// whose last three bytes are the spectral selection and the approximation.
+size_t scan_data(const Bytes& jpeg)
+{
+	const size_t scan = jpeg_segment(jpeg, kStartOfScan);
+	return scan + 2 + load_big_endian(jpeg, scan + 2, 2);
+}
 
 Bytes png_claiming(uint32 width, uint32 height)
 {
@@ -578,6 +622,34 @@ const BadImage kBadImages[] = {
 		 jpeg[middle + 1] = 0xD3;
 		 return jpeg;
 	 }, B_ERROR},
+	// Whole-looking files that libjpeg decodes after only a warning.
+	{"jpeg_scan_cut_short", [] {
+		 Bytes jpeg = written_jpeg();
+		 const size_t data = scan_data(jpeg);
+		 jpeg.resize((data + jpeg.size()) / 2);
+		 jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+		 return jpeg;
+	 }, B_ERROR},
+	{"jpeg_restart_markers_missing", [] {
+		 Bytes jpeg = written_jpeg();
+		 insert_bytes(jpeg, jpeg_segment(jpeg, kStartOfScan), {0xFF, 0xDD, 0, 4, 0, 1});
+		 return jpeg;
+	 }, B_ERROR},
+	{"jpeg_bad_huffman_code", [] {
+		 Bytes jpeg = written_jpeg();
+		 const size_t middle = (scan_data(jpeg) + jpeg.size()) / 2;
+		 for (size_t offset = middle; offset < middle + 16; offset += 2) {
+			 jpeg[offset] = 0xFF;
+			 jpeg[offset + 1] = 0;
+		 }
+		 return jpeg;
+	 }, B_ERROR},
+	{"jpeg_inconsistent_progression", [] {
+		 Bytes jpeg = encode_jpeg({"progressive", JCS_RGB, JCS_YCbCr, true, false});
+		 // The first scan refines the DC bit that no scan has sent yet.
+		 jpeg[scan_data(jpeg) - 1] = 0x10;
+		 return jpeg;
+	 }, B_ERROR},
 	{"jpeg_garbage_after_signature", [] {
 		 Bytes jpeg = {0xFF, 0xD8, 0xFF};
 		 for (int i = 0; i < 200; i++)
@@ -605,6 +677,167 @@ TEST_P(BadImageDecoding, FailsWithoutBitmap)
 
 INSTANTIATE_TEST_SUITE_P(Corrupt, BadImageDecoding, testing::ValuesIn(kBadImages),
 	[](const testing::TestParamInfo<BadImage>& info) { return std::string(info.param.name); });
+
+// A 4-bit picture, whose indices reach 15, with only 8 palette entries:
+// libpng gives the indices past them black, and opaque.
+TEST(PaletteImage, IndexPastThePaletteIsOpaqueBlack)
+{
+	const PngKind kind = {"palette4_trns", PNG_COLOR_TYPE_PALETTE, 4, false, true};
+	constexpr uint32 kEntries = 8;
+	Bytes png = encode_png(kind);
+	const size_t palette = png_chunk(png, "PLTE");
+	const auto data = png.begin() + long(palette + 8);
+	png.erase(data + 3 * kEntries, data + long(load_big_endian(png, palette, 4)));
+	store_big_endian(png, palette, 4, 3 * kEntries);
+	fix_png_crc(png, palette);
+	const Decoded decoded = translate_bytes(png);
+	ASSERT_NO_FATAL_FAILURE(expect_rgb32_of_size(decoded, kPngWidth, kPngHeight));
+	for (int y = 0; y < kPngHeight; y++)
+		for (int x = 0; x < kPngWidth; x++)
+			ASSERT_EQ(pixel_at(*decoded.bitmap, x, y),
+				sample(x, y, 0, kind.bitDepth) < kEntries ? expected_png_pixel(kind, x, y) : argb(255, 0, 0, 0))
+				<< "at (" << x << ", " << y << ")";
+}
+
+// ---- JPEG warnings after which the whole picture is still there.
+
+struct JpegPatch {
+	const char* name;
+	void (*apply)(Bytes& jpeg);
+};
+
+void PrintTo(const JpegPatch& patch, std::ostream* out)
+{
+	*out << patch.name;
+}
+
+void replace_jfif_with_adobe_transform(Bytes& jpeg, uint8 transform)
+{
+	const size_t jfif = jpeg_segment(jpeg, kJfifMarker);
+	jpeg.erase(jpeg.begin() + long(jfif), jpeg.begin() + long(jfif + 2 + load_big_endian(jpeg, jfif + 2, 2)));
+	insert_bytes(jpeg, jfif, {0xFF, 0xEE, 0, 14, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, transform});
+}
+
+const JpegPatch kHarmlessJpegPatches[] = {
+	{"bytes_before_frame", [](Bytes& jpeg) { insert_bytes(jpeg, jpeg_segment(jpeg, kStartOfFrame), {0, 0}); }},
+	{"jfif_major_version_2", [](Bytes& jpeg) { jpeg[jpeg_segment(jpeg, kJfifMarker) + 9] = 2; }},
+	{"unknown_adobe_transform", [](Bytes& jpeg) { replace_jfif_with_adobe_transform(jpeg, 7); }},
+	{"progressive_parameters_in_sequential_scan", [](Bytes& jpeg) { jpeg[scan_data(jpeg) - 2] = 0; }},
+};
+
+class HarmlessJpegWarning : public testing::TestWithParam<JpegPatch> {};
+
+TEST_P(HarmlessJpegWarning, DecodesToTheSamePixels)
+{
+	const Bytes original = written_jpeg();
+	Bytes patched = original;
+	GetParam().apply(patched);
+	ASSERT_NE(patched, original);
+	const Decoded expected = translate_bytes(original);
+	const Decoded decoded = translate_bytes(patched);
+	ASSERT_NO_FATAL_FAILURE(expect_rgb32_of_size(expected, kWrittenJpegWidth, kWrittenJpegHeight));
+	ASSERT_NO_FATAL_FAILURE(expect_rgb32_of_size(decoded, kWrittenJpegWidth, kWrittenJpegHeight));
+	EXPECT_EQ(std::memcmp(decoded.bitmap->Bits(), expected.bitmap->Bits(), size_t(expected.bitmap->BitsLength())),
+		0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patched, HarmlessJpegWarning, testing::ValuesIn(kHarmlessJpegPatches),
+	[](const testing::TestParamInfo<JpegPatch>& info) { return std::string(info.param.name); });
+
+// ---- Memory: what a chunk's length field claims is not what a decode takes.
+
+// The most address space, in KiB, that this process has had mapped at once
+// (a forked child starts from what it inherits), or -1 if unknown.
+int64 address_space_peak_kib()
+{
+	std::ifstream status("/proc/self/status");
+	for (std::string line; std::getline(status, line);)
+		if (line.rfind("VmPeak:", 0) == 0)
+			return std::stoll(line.substr(7));
+	return -1;
+}
+
+struct MeasuredDecode {
+	status_t status;
+	bool madeBitmap;
+	int64 growthKib;
+};
+
+// Decodes the file in a child process: the growth of its peak is the
+// decode's own, counted whether or not the memory was touched, and a decode
+// that runs away takes nothing from the test process. The peak is measured,
+// not capped: under a cap such as RLIMIT_AS the failed allocation would hide
+// the fault, as libpng then skips the chunk and goes on.
+std::optional<MeasuredDecode> measure_decode(const std::string& path)
+{
+	int channel[2];
+	if (pipe(channel) != 0)
+		return std::nullopt;
+	const pid_t child = fork();
+	if (child == 0) {
+		close(channel[0]);
+		const int64 before = address_space_peak_kib();
+		const Decoded decoded = translate_file(path);
+		const int64 after = address_space_peak_kib();
+		const MeasuredDecode measured = {decoded.status, decoded.bitmap != nullptr, after - before};
+		const bool sent = before >= 0 && after >= 0
+			&& write(channel[1], &measured, sizeof measured) == ssize_t(sizeof measured);
+		_exit(sent ? 0 : 1);
+	}
+	close(channel[1]);
+	MeasuredDecode measured{};
+	const bool received = child > 0 && read(channel[0], &measured, sizeof measured) == ssize_t(sizeof measured);
+	close(channel[0]);
+	int status = 0;
+	if (child > 0)
+		waitpid(child, &status, 0);
+	if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+		return std::nullopt;
+	return measured;
+}
+
+// The memory a decode may take: the bitmap twice (the decoder's and the
+// stream's), an allowance for row buffers and the libraries' state, and for
+// the rest no more than the file holds.
+int64 decode_limit_kib(int64 pixels, size_t fileSize)
+{
+	constexpr int64 kLibraryStateKib = 8 * 1024;
+	return kLibraryStateKib + (8 * pixels + int64(fileSize)) / 1024 + 1;
+}
+
+// A whole picture with one more chunk after its header, whose length field
+// claims 2 GiB: all there is of it is the rest of the file.
+Bytes png_with_chunk_bomb(const char* type)
+{
+	Bytes png = encode_png(kPlainPng);
+	Bytes header(8);
+	store_big_endian(header, 0, 4, 0x7FFFFFFF);
+	std::memcpy(&header[4], type, 4);
+	insert_bytes(png, png_chunk(png, "IHDR") + 12 + 13, header);
+	return png;
+}
+
+class ChunkLengthBomb : public testing::TestWithParam<const char*> {
+protected:
+	ScratchDir scratch;
+};
+
+TEST_P(ChunkLengthBomb, FailsWithinTheMemoryThePictureNeeds)
+{
+	const Bytes png = png_with_chunk_bomb(GetParam());
+	const std::optional<MeasuredDecode> measured = measure_decode(scratch.Write("bomb.png", png));
+	ASSERT_TRUE(measured.has_value()) << "the decoding process did not report";
+	EXPECT_EQ(measured->status, B_ERROR);
+	EXPECT_FALSE(measured->madeBitmap);
+	EXPECT_LE(measured->growthKib, decode_limit_kib(kPngWidth * kPngHeight, png.size()));
+}
+
+// Every chunk that libpng reads but IHDR and IEND, and one it does not know.
+const char* const kBombedChunks[] = {"tEXt", "zTXt", "iTXt", "sPLT", "pCAL", "sCAL", "eXIf", "iCCP", "gAMA",
+	"cHRM", "sRGB", "sBIT", "bKGD", "hIST", "pHYs", "oFFs", "tIME", "sTER", "abCd", "PLTE", "tRNS", "IDAT"};
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, ChunkLengthBomb, testing::ValuesIn(kBombedChunks),
+	[](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(TruncatedImage, FailsAtEveryLength)
 {
@@ -806,7 +1039,7 @@ TEST_F(ImageWriting, PngKeepsEveryColourAndDropsAlpha)
 	const std::string path = scratch.File("out.png");
 	ASSERT_EQ(write_png(path.c_str(), image.words.data(), image.kWidth, image.kHeight, image.kBytesPerRow), B_OK);
 	const Decoded decoded = translate_file(path);
-	expect_rgb32_of_size(decoded, image.kWidth, image.kHeight);
+	ASSERT_NO_FATAL_FAILURE(expect_rgb32_of_size(decoded, image.kWidth, image.kHeight));
 	for (int y = 0; y < image.kHeight; y++)
 		for (int x = 0; x < image.kWidth; x++)
 			ASSERT_EQ(pixel_at(*decoded.bitmap, x, y), image.opaque(x, y));
@@ -818,7 +1051,7 @@ TEST_F(ImageWriting, JpegKeepsAFlatColour)
 	const std::string path = scratch.File("out.jpg");
 	ASSERT_EQ(write_jpeg(path.c_str(), flat.data(), 40, 24, 40 * 4, 95), B_OK);
 	const Decoded decoded = translate_file(path);
-	expect_rgb32_of_size(decoded, 40, 24);
+	ASSERT_NO_FATAL_FAILURE(expect_rgb32_of_size(decoded, 40, 24));
 	for (int y = 0; y < 24; y++)
 		for (int x = 0; x < 40; x++) {
 			ASSERT_EQ(pixel_at(*decoded.bitmap, x, y) >> 24, 255u);

@@ -21,11 +21,28 @@ struct jpeg_failure {
 	std::longjmp(reinterpret_cast<jpeg_failure*>(info->err)->jump, 1);
 }
 
-// A warning means corrupt data that libjpeg would paper over, such as a
-// premature end of a segment: no picture is made from that.
-void fail_on_warning(j_common_ptr info, int level)
+// Warnings after which the whole picture is still there: bytes between
+// segments, which are skipped; a JFIF version we do not know, whose fields
+// we do not read; an Adobe colour transform code we do not know, which is
+// taken as the usual one (YCbCr, or YCCK for four components); scan
+// parameters that a sequential scan has no use for.
+bool loses_nothing(int warning)
 {
-	if (level < 0)
+	switch (warning) {
+		case JWRN_EXTRANEOUS_DATA:
+		case JWRN_JFIF_MAJOR:
+		case JWRN_ADOBE_XFORM:
+		case JWRN_NOT_SEQUENTIAL: return true;
+		default: return false;
+	}
+}
+
+// Every other warning means missing or corrupt data that libjpeg would paper
+// over: a premature end of a segment, a lost restart marker, a bad entropy
+// code, an inconsistent progression. No picture is made from that.
+void fail_on_data_loss(j_common_ptr info, int level)
+{
+	if (level < 0 && !loses_nothing(info->err->msg_code))
 		jump_on_error(info);
 }
 
@@ -33,7 +50,7 @@ void use_failure(jpeg_failure& failure)
 {
 	jpeg_std_error(&failure.manager);
 	failure.manager.error_exit = jump_on_error;
-	failure.manager.emit_message = fail_on_warning;
+	failure.manager.emit_message = fail_on_data_loss;
 }
 
 // Reads from a BPositionIO. Running out of data is an error, where

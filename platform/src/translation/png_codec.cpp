@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr png_uint_32 kMaxSide = 1000000;
+
 [[noreturn]] void jump_on_error(png_structp png, png_const_charp)
 {
 	std::longjmp(*static_cast<std::jmp_buf*>(png_get_error_ptr(png)), 1);
@@ -61,6 +63,25 @@ void read_exactly(png_structp png, png_bytep data, size_t length)
 	}
 }
 
+// Only the chunks that make the pixels are read: IHDR, PLTE, tRNS, IDAT and
+// IEND. Every other chunk, known or not, is skipped in small reads, so no
+// length field makes libpng allocate what it claims: for text, sPLT, pCAL,
+// sCAL and eXIf chunks libpng would otherwise only warn about a huge length
+// and then allocate it. gAMA, cHRM, sRGB, iCCP, sBIT and bKGD go as well:
+// none of the transforms below reads them, so the samples come out as stored.
+void read_only_pixel_chunks(png_structp png)
+{
+	png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+	// Behind the skipping, libpng's own limits as tight as the kept chunks
+	// allow: none cached, none buffered larger than a full palette. Image
+	// data is streamed, not buffered whole.
+	png_set_chunk_cache_max(png, 1);
+	png_set_chunk_malloc_max(png, 3 * PNG_MAX_PALETTE_LENGTH);
+	// libpng's usual limit, set here whatever it was built with. The row
+	// buffers, up to 16 bytes a pixel of width, stay within 16 MB.
+	png_set_user_limits(png, kMaxSide, kMaxSide);
+}
+
 // Every colour type and depth becomes 8-bit B, G, R, A.
 int set_bgra_transforms(png_structp png)
 {
@@ -85,6 +106,7 @@ status_t decode_png(BPositionIO& source, std::unique_ptr<BBitmap>& bitmap)
 	if (reader.info == nullptr)
 		return B_NO_MEMORY;
 	png_set_read_fn(reader.png, &source, read_exactly);
+	read_only_pixel_chunks(reader.png);
 	if (!run_guarded(reader.jump, [&] {
 			png_read_info(reader.png, reader.info);
 			return true;
