@@ -4,6 +4,7 @@
 //
 // Usage: node run.mjs --page build/web --demo velmor-demo --bitmap-file velmor-bitmap-file
 //                     [--scalar-demo velmor-demo] [--browser /usr/bin/chromium] [--frames N]
+//                     [--page-picture FILE]  (a picture of the page after mode 5's run)
 import { spawn, spawnSync, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -19,6 +20,7 @@ const { values: options } = parseArgs({
     "bitmap-file": { type: "string" },
     browser: { type: "string", default: "/usr/bin/chromium" },
     "scalar-demo": { type: "string" },
+    "page-picture": { type: "string" },
     frames: { type: "string", default: "60" },
   },
 });
@@ -139,6 +141,7 @@ async function modeTests(browser, url) {
     await check(`mode ${mode} (${name}), frame ${frames}, equals the native frame`, async () => {
       const { page } = await openPage(browser, `${url}?mode=${mode}&frames=${frames}`);
       const failure = await compareFinalFrame(page, nativeFrame(mode, frames));
+      if (mode === 5 && options["page-picture"]) await page.screenshot({ path: options["page-picture"], fullPage: true });
       await page.close();
       return failure;
     });
