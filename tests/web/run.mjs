@@ -169,6 +169,52 @@ async function keyTests(browser, url) {
     });
 }
 
+// Waits for the page to show `count` more pictures; the last one's hash.
+async function hashAfterPresents(page, count) {
+  const target = (await page.evaluate(() => window.velmor.presented)) + count;
+  await page.waitForFunction((n) => window.velmor.presented >= n, { timeout: 10000, polling: 10 }, target);
+  return page.evaluate(() => window.velmor.frameHash);
+}
+
+async function pauseAndAboutTests(browser, url) {
+  const pauseFrames = 100;
+  await check(`Scroll Lock holds the picture still, and again lets it go on (frame ${pauseFrames})`, async () => {
+    const { page } = await openPage(browser, `${url}?frames=${pauseFrames}`);
+    await page.waitForFunction(() => window.velmor.presented > 0, { timeout: 10000, polling: 20 });
+    await page.keyboard.press("ScrollLock");
+    const held = await hashAfterPresents(page, 10);
+    const later = await hashAfterPresents(page, 10);
+    const closedMeanwhile = await page.evaluate(() => window.velmor.closed);
+    await page.keyboard.press("ScrollLock");
+    const failure = closedMeanwhile ? "the demo ended before the pause could be seen"
+      : held !== later ? `the picture changed while paused (${held}, then ${later})`
+      : await compareFinalFrame(page, nativeFrame(5, pauseFrames));
+    await page.close();
+    return failure;
+  });
+  await check("Alt+A shows the About box as a page dialog with \"Neat\"; the demo draws on", async () => {
+    const { page } = await openPage(browser, url);
+    await page.waitForFunction(() => window.velmor.presented > 0, { timeout: 10000, polling: 20 });
+    await page.keyboard.down("Alt");
+    await page.keyboard.press("KeyA");
+    await page.keyboard.up("Alt");
+    await page.waitForFunction(() => document.getElementById("about").open, { timeout: 10000, polling: 20 });
+    const { text, buttons } = await page.evaluate(() => ({
+      text: document.getElementById("about-text").textContent,
+      buttons: Array.from(document.querySelectorAll("#about-buttons button"), (button) => button.textContent),
+    }));
+    const before = await hashAfterPresents(page, 1);
+    const after = await hashAfterPresents(page, 10);
+    await page.click("#about-buttons button");
+    const open = await page.evaluate(() => document.getElementById("about").open);
+    await page.close();
+    if (!/^Velmor port by /.test(text)) return `the box reads "${text}"`;
+    if (buttons.join() !== "Neat") return `the box's buttons are ${JSON.stringify(buttons)}`;
+    if (before === after) return "the demo stopped drawing while the box was open";
+    return open ? "the box stayed open after Neat" : null;
+  });
+}
+
 async function headerTest(browser, url) {
   await check("the page is served with the isolation headers", async () => {
     const { page, response } = await openPage(browser, url);
@@ -234,6 +280,7 @@ async function main() {
   await headerTest(browser, url);
   await modeTests(browser, url);
   await keyTests(browser, url);
+  await pauseAndAboutTests(browser, url);
   await badConditionTests(browser, url, bareUrl);
   await figures(browser, url);
 }
