@@ -8,6 +8,15 @@
 #include "d_modes.h"
 #include "demo_harness.h"
 
+namespace raster {
+
+void PrintTo(const RenderMode& mode, std::ostream* out)
+{
+	*out << "mode " << mode.number << " (" << mode.name << ")";
+}
+
+} // namespace raster
+
 namespace demo_test {
 namespace {
 

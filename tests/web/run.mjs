@@ -5,6 +5,7 @@
 // Usage: node run.mjs --page build/web --demo velmor-demo --bitmap-file velmor-bitmap-file
 //                     [--scalar-demo velmor-demo] [--browser /usr/bin/chromium] [--frames N]
 //                     [--page-picture FILE]  (a picture of the page after mode 5's run)
+//                     [--trig-native velmor-trig-tables --trig-web velmor-trig-tables.js]
 import { spawn, spawnSync, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -21,6 +22,8 @@ const { values: options } = parseArgs({
     browser: { type: "string", default: "/usr/bin/chromium" },
     "scalar-demo": { type: "string" },
     "page-picture": { type: "string" },
+    "trig-native": { type: "string" },
+    "trig-web": { type: "string" },
     frames: { type: "string", default: "60" },
   },
 });
@@ -215,6 +218,21 @@ async function pauseAndAboutTests(browser, url) {
   });
 }
 
+// The engine's float tables come from the C library's sin and cos: the
+// browser build's library must give the same bits.
+async function tableTest() {
+  const name = "the sine and cosine tables have the same bits natively and in wasm";
+  if (!options["trig-native"] || !options["trig-web"]) return report("skipped", name, "no table programs given");
+  await check(name, () => {
+    const native = execFileSync(options["trig-native"], { encoding: "utf8" });
+    // This emscripten's loader takes node's fetch for a browser's: without it, it reads the file.
+    const web = execFileSync(process.execPath, ["--no-experimental-fetch", options["trig-web"]], { encoding: "utf8" });
+    if (native.split("\n").length < 360) return `the native program printed ${JSON.stringify(native.slice(0, 80))}`;
+    const first = native.split("\n").find((line, index) => line !== web.split("\n")[index]);
+    return native === web ? null : `native "${first}" differs in wasm`;
+  });
+}
+
 async function headerTest(browser, url) {
   await check("the page is served with the isolation headers", async () => {
     const { page, response } = await openPage(browser, url);
@@ -277,6 +295,7 @@ async function main() {
   const url = await serve();
   const bareUrl = await serve(["--without-isolation"]);
   const browser = await launch();
+  await tableTest();
   await headerTest(browser, url);
   await modeTests(browser, url);
   await keyTests(browser, url);
