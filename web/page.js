@@ -8,7 +8,7 @@ const input = { functionKey: 1, scrollLock: 2, aboutKeys: 3, click: 4, close: 5,
 const canvasSide = 200;
 
 const page = {
-  started: performance.now(),
+  // Milliseconds from the start of the page's loading to its first frame.
   firstFrameMs: null,
   presented: 0,
   frameHash: null,
@@ -87,8 +87,8 @@ function show(rgba, width, height) {
   page.frameHash = frameHash(rgba);
   page.presented++;
   if (page.firstFrameMs === null) {
-    page.firstFrameMs = performance.now() - page.started;
-    console.log("first frame after " + page.firstFrameMs.toFixed(1) + " ms");
+    page.firstFrameMs = performance.now();
+    console.log("first frame " + page.firstFrameMs.toFixed(1) + " ms after the page began to load");
   }
 }
 

@@ -285,7 +285,7 @@ async function figures(browser, url) {
   await waitClosed(page);
   const { firstFrameMs, lines } = await page.evaluate(() => window.velmor);
   await page.close();
-  console.log(`first frame ${firstFrameMs.toFixed(1)} ms after the page started`);
+  console.log(`first frame ${firstFrameMs.toFixed(1)} ms after the page began to load`);
   console.log(`web:           ${lines.find((line) => /per frame/.test(line))}`);
   console.log(`native:        ${nativeBench(options.demo, count)}`);
   if (options["scalar-demo"]) console.log(`native scalar: ${nativeBench(options["scalar-demo"], count)}`);

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -232,22 +233,27 @@ void CanvasOutput::deliver(const Input& input)
 	}
 }
 
-CanvasOutput* running = nullptr;
+// Set on a worker when the screen opens, read on the page's main thread.
+std::atomic<CanvasOutput*> running = nullptr;
 
 } // namespace
 
 VirtualScreen* canvas_screen::open()
 {
-	running = new CanvasOutput;
-	return running->start();
+	auto* output = new CanvasOutput;
+	VirtualScreen* screen = output->start();
+	running = output;
+	return screen;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int velmor_canvas_present()
 {
-	return running != nullptr && running->present() ? 1 : 0;
+	CanvasOutput* output = running;
+	return output != nullptr && output->present() ? 1 : 0;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int velmor_canvas_input(int kind, int value, int x, int y)
 {
-	return running != nullptr && running->take({kind, value, BPoint(float(x), float(y))}) ? 1 : 0;
+	CanvasOutput* output = running;
+	return output != nullptr && output->take({kind, value, BPoint(float(x), float(y))}) ? 1 : 0;
 }
