@@ -96,6 +96,9 @@ private:
 
 VirtualScreen* CanvasOutput::start()
 {
+	// Made here, so that the page's thread need not take the allocator's lock.
+	fPixels.resize(size_t(kCanvasSide) * kCanvasSide);
+	fRgba.resize(fPixels.size() * 4);
 	fScreen = new VirtualScreen(HeadlessScreen::kWidth, HeadlessScreen::kHeight, B_RGB32, this);
 	fDeliverer = std::thread([this] { deliverForever(); });
 	fDeliverer.detach();
@@ -143,7 +146,6 @@ bool CanvasOutput::present()
 // With fLock held, on the page's main thread.
 bool CanvasOutput::showWindow(int32 id)
 {
-	fPixels.resize(size_t(kCanvasSide) * kCanvasSide);
 	const status_t status = fScreen->TryScanOut(id, fPixels.data(), kCanvasSide, kCanvasSide, kCanvasSide);
 	if (status == B_ENTRY_NOT_FOUND && fWindowShown) {
 		fWindowShown = false;
@@ -151,7 +153,6 @@ bool CanvasOutput::showWindow(int32 id)
 	}
 	if (status != B_OK)
 		return false;
-	fRgba.resize(fPixels.size() * 4);
 	for (size_t i = 0; i < fPixels.size(); i++) {
 		fRgba[4 * i] = uint8(fPixels[i] >> 16);
 		fRgba[4 * i + 1] = uint8(fPixels[i] >> 8);
