@@ -181,6 +181,8 @@ void DemoWindow::init_demo()
 	addObject();
 	addLights();
 	demo_scene::apply_settings(renderer);
+	if (demo_options().mode > 0)
+		demo_scene::set_object2_mode(renderer, demo_options().mode);
 	view->setSceneReady();
 }
 

@@ -26,6 +26,7 @@ const char kUsage[] =
 	"  --scale N          show the window N times larger (whole numbers)\n"
 	"  --bench            no pauses between frames; report the time per frame\n"
 	"                     spent rendering and copying (use with --frames)\n"
+	"  --mode M           the second object's starting render mode, 1 to 8\n"
 	"  --help             show this text\n";
 
 bool parseNumber(const char* text, double low, double high, double& value)
@@ -69,6 +70,9 @@ bool parse_options(int argc, char** argv, DemoOptions& options, int& exitCode)
 			i++;
 		} else if (std::strcmp(option, "--scale") == 0 && value && parseNumber(value, 1, 16, number)) {
 			options.scale = int32(number);
+			i++;
+		} else if (std::strcmp(option, "--mode") == 0 && value && parseNumber(value, 1, 8, number)) {
+			options.mode = int32(number);
 			i++;
 		} else if (std::strcmp(option, "--screenshot") == 0 && value) {
 			options.screenshot = value;

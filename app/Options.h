@@ -13,6 +13,7 @@ struct DemoOptions {
 	std::string screenshot;    // write the last frame here as PNG; empty: don't
 	int32 scale = 0;           // window scale factor; 0: the screen's choice
 	bool bench = false;        // no sleeps; report where a frame's time goes
+	int32 mode = 0;            // object 2's starting render mode; 0: the scene's
 };
 
 // The options of this run, set once by main before the application starts.

@@ -1,11 +1,10 @@
 # The kits the demo uses, behind the Be-style headers in include/.
 # translation.cmake defines be_storage (storage and translation kits, image
 # writing); the rest of this file defines be (kernel, application, interface
-# and game kits with the SDL and headless screens).
+# and game kits with the SDL, canvas and headless screens).
 include(${CMAKE_CURRENT_LIST_DIR}/translation.cmake)
 
 find_package(Threads REQUIRED)
-find_package(SDL2 REQUIRED)
 
 set(be_dir ${CMAKE_CURRENT_LIST_DIR}/src)
 add_library(be STATIC
@@ -26,10 +25,17 @@ add_library(be STATIC
   ${be_dir}/screen/HeadlessScreen.cpp
   ${be_dir}/screen/region.cpp
   ${be_dir}/screen/screen.cpp
-  ${be_dir}/screen/SdlOutput.cpp
   ${be_dir}/screen/VirtualScreen.cpp)
 target_include_directories(be
   PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_LIST_DIR}/include>
   PRIVATE ${be_dir})
-target_link_libraries(be PUBLIC be_support be_storage Threads::Threads PRIVATE SDL2::SDL2)
+target_link_libraries(be PUBLIC be_support be_storage Threads::Threads)
+# The display: SDL's windows on the desktop, the page's canvas in a browser.
+if(EMSCRIPTEN)
+  target_sources(be PRIVATE ${be_dir}/screen/CanvasOutput.cpp)
+else()
+  find_package(SDL2 REQUIRED)
+  target_sources(be PRIVATE ${be_dir}/screen/SdlOutput.cpp)
+  target_link_libraries(be PRIVATE SDL2::SDL2)
+endif()
 target_compile_features(be PUBLIC cxx_std_20)

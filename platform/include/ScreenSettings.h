@@ -1,6 +1,8 @@
 // Which screen the windows go to and how large the SDL screen shows them.
 // Both are settled when the screen opens, with the first window (or the
-// first call that needs a screen); the calls below must come before.
+// first call that needs a screen); the calls below must come before. In the
+// browser build the page's canvas stands where SDL stands on the desktop,
+// always there and unscaled.
 #pragma once
 
 #include <SupportDefs.h>

@@ -1009,6 +1009,34 @@ TEST(BitmapStream, DetachLeavesNullWhenEmpty)
 	EXPECT_EQ(stream.DetachBitmap(nullptr), B_BAD_VALUE);
 }
 
+// ---- The kit's own bitmap format, read through the roster.
+
+TEST(BitmapFormat, DecodesThroughTheRosterExactly)
+{
+	BBitmapStream source(numbered_bitmap(5, 3).release());
+	const Bytes bytes = stream_bytes(source);
+	const Decoded decoded = translate_bytes(bytes);
+	expect_rgb32_of_size(decoded, 5, 3);
+	EXPECT_EQ(std::memcmp(decoded.bitmap->Bits(), &bytes[BBitmapStream::kHeaderSize], 60), 0);
+}
+
+TEST(BitmapFormat, FailsWhenCutAtAnyLength)
+{
+	BBitmapStream source(numbered_bitmap(3, 2).release());
+	const Bytes whole = stream_bytes(source);
+	for (size_t length = 0; length < whole.size(); length++) {
+		const Decoded decoded = translate_bytes(Bytes(whole.begin(), whole.begin() + long(length)));
+		ASSERT_NE(decoded.status, B_OK) << "cut at " << length << " of " << whole.size();
+		ASSERT_EQ(decoded.bitmap, nullptr);
+	}
+}
+
+TEST(BitmapFormat, RefusesPixelsOtherThan32Bit)
+{
+	BBitmapStream source(new BBitmap(BRect(0, 0, 3, 3), B_RGB16));
+	expect_failure(translate_bytes(stream_bytes(source)), B_ERROR);
+}
+
 // ---- Writing images.
 
 // Rows with padding beyond the pixels, and alpha bytes that must not matter.

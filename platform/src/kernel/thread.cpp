@@ -19,6 +19,10 @@
 
 #include "kit_threads.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/threading.h>
+#endif
+
 namespace {
 
 struct ThreadRecord {
@@ -126,7 +130,12 @@ void name_current_thread(const char* name)
 {
 	char shortName[16] = {};
 	std::copy_n(name, strnlen(name, 15), shortName);
+#ifdef __EMSCRIPTEN__
+	// The browser's C library names its workers its own way.
+	emscripten_set_thread_name(pthread_self(), shortName);
+#else
 	pthread_setname_np(pthread_self(), shortName);
+#endif
 }
 
 thread_id start_detached_thread(const char* name, std::function<void()> body)

@@ -432,11 +432,27 @@ std::vector<uint32> VirtualScreen::Snapshot(const clipping_rect& area)
 void VirtualScreen::ScanOut(int32 id, uint32* dst, int32 dstPixelsPerRow, int32 width, int32 height) const
 {
 	std::lock_guard guard(fLock);
+	scanOutLocked(id, dst, dstPixelsPerRow, width, height);
+}
+
+status_t VirtualScreen::TryScanOut(int32 id, uint32* dst, int32 dstPixelsPerRow, int32 width, int32 height) const
+{
+	std::unique_lock guard(fLock, std::try_to_lock);
+	if (!guard.owns_lock())
+		return B_BUSY;
+	return scanOutLocked(id, dst, dstPixelsPerRow, width, height);
+}
+
+status_t VirtualScreen::scanOutLocked(int32 id, uint32* dst, int32 dstPixelsPerRow, int32 width, int32 height) const
+{
 	const Window* window = find(id);
-	if (window == nullptr || width < 1 || height < 1)
-		return;
+	if (window == nullptr)
+		return B_ENTRY_NOT_FOUND;
+	if (width < 1 || height < 1)
+		return B_BAD_VALUE;
 	const clipping_rect frame = frameOf(*window);
 	readPixels({frame.left, frame.top, frame.left + width - 1, frame.top + height - 1}, dst, dstPixelsPerRow, true);
+	return B_OK;
 }
 
 VirtualScreen::Window* VirtualScreen::find(int32 id)

@@ -121,6 +121,9 @@ public:
 	// they are now, for showing: the frame buffer is read while applications
 	// may write it, as a display reads video memory.
 	void ScanOut(int32 id, uint32* dst, int32 dstPixelsPerRow, int32 width, int32 height) const;
+	// ScanOut for a thread that must never wait: B_BUSY, with dst untouched,
+	// when the screen is taken; B_ENTRY_NOT_FOUND when there is no such window.
+	status_t TryScanOut(int32 id, uint32* dst, int32 dstPixelsPerRow, int32 width, int32 height) const;
 
 private:
 	struct Window;
@@ -138,6 +141,7 @@ private:
 	status_t post(int32 id, BMessage& message);
 	Deliveries suspend();
 	Deliveries resume();
+	status_t scanOutLocked(int32 id, uint32* dst, int32 dstPixelsPerRow, int32 width, int32 height) const;
 	void readPixels(const clipping_rect& area, uint32* dst, int32 dstPixelsPerRow, bool scanOut) const;
 
 	mutable std::mutex fLock;

@@ -9,7 +9,11 @@
 #include <HeadlessScreen.h>
 #include <ScreenSettings.h>
 
+#ifdef __EMSCRIPTEN__
+#include "screen/CanvasOutput.h"
+#else
 #include "screen/SdlOutput.h"
+#endif
 
 namespace {
 
@@ -27,12 +31,6 @@ Settings& settings()
 {
 	static Settings* instance = new Settings;
 	return *instance;
-}
-
-bool is_set(const char* variable)
-{
-	const char* value = getenv(variable);
-	return value != nullptr && value[0] != '\0';
 }
 
 screen_choice choice_from_environment()
@@ -55,10 +53,39 @@ int32 scale_from_environment()
 	return *end == '\0' && scale >= 1 && scale <= kMaxScale ? int32(scale) : 1;
 }
 
+#ifdef __EMSCRIPTEN__
+// In a browser the page is the display, and always there.
+bool has_display()
+{
+	return true;
+}
+
+VirtualScreen* open_display(int32)
+{
+	return canvas_screen::open();
+}
+#else
+bool is_set(const char* variable)
+{
+	const char* value = getenv(variable);
+	return value != nullptr && value[0] != '\0';
+}
+
+bool has_display()
+{
+	return is_set("SDL_VIDEODRIVER") || is_set("DISPLAY") || is_set("WAYLAND_DISPLAY");
+}
+
+VirtualScreen* open_display(int32 scale)
+{
+	return sdl_screen::open(scale);
+}
+#endif
+
 bool wants_sdl(screen_choice choice)
 {
 	if (choice == screen_choice::automatic)
-		return is_set("SDL_VIDEODRIVER") || is_set("DISPLAY") || is_set("WAYLAND_DISPLAY");
+		return has_display();
 	return choice == screen_choice::sdl;
 }
 
@@ -67,7 +94,7 @@ void open_screen(Settings& state)
 {
 	const screen_choice choice = state.choice.value_or(choice_from_environment());
 	if (wants_sdl(choice)) {
-		state.screen = sdl_screen::open(state.scale.value_or(scale_from_environment()));
+		state.screen = open_display(state.scale.value_or(scale_from_environment()));
 		if (state.screen != nullptr)
 			return;
 		fprintf(stderr, "The SDL screen could not start: windows go to the headless screen.\n");

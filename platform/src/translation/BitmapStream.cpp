@@ -13,6 +13,17 @@
 
 namespace {
 
+// std::bit_cast, which the browser build's C++ library lacks.
+template<class To, class From>
+To same_bits(const From& from)
+{
+#if defined(__cpp_lib_bit_cast)
+	return std::bit_cast<To>(from);
+#else
+	return __builtin_bit_cast(To, from);
+#endif
+}
+
 enum header_field { kMagic, kLeft, kTop, kRight, kBottom, kRowBytes, kSpace, kDataSize };
 
 uint32 load_field(const uint8* header, header_field field)
@@ -32,10 +43,10 @@ void store_header(uint8* header, const BBitmap& bitmap)
 {
 	const BRect bounds = bitmap.Bounds();
 	store_field(header, kMagic, B_TRANSLATOR_BITMAP);
-	store_field(header, kLeft, std::bit_cast<uint32>(bounds.left));
-	store_field(header, kTop, std::bit_cast<uint32>(bounds.top));
-	store_field(header, kRight, std::bit_cast<uint32>(bounds.right));
-	store_field(header, kBottom, std::bit_cast<uint32>(bounds.bottom));
+	store_field(header, kLeft, same_bits<uint32>(bounds.left));
+	store_field(header, kTop, same_bits<uint32>(bounds.top));
+	store_field(header, kRight, same_bits<uint32>(bounds.right));
+	store_field(header, kBottom, same_bits<uint32>(bounds.bottom));
 	store_field(header, kRowBytes, uint32(bitmap.BytesPerRow()));
 	store_field(header, kSpace, bitmap.ColorSpace());
 	store_field(header, kDataSize, uint32(bitmap.BitsLength()));
@@ -53,10 +64,10 @@ bool rows_fill_data(const BRect& bounds, uint32 rowBytes, uint32 dataSize)
 // The bitmap a header describes, made only if the header is consistent.
 BBitmap* bitmap_for_header(const uint8* header)
 {
-	const BRect bounds(std::bit_cast<float>(load_field(header, kLeft)),
-		std::bit_cast<float>(load_field(header, kTop)),
-		std::bit_cast<float>(load_field(header, kRight)),
-		std::bit_cast<float>(load_field(header, kBottom)));
+	const BRect bounds(same_bits<float>(load_field(header, kLeft)),
+		same_bits<float>(load_field(header, kTop)),
+		same_bits<float>(load_field(header, kRight)),
+		same_bits<float>(load_field(header, kBottom)));
 	if (load_field(header, kMagic) != B_TRANSLATOR_BITMAP
 		|| !rows_fill_data(bounds, load_field(header, kRowBytes), load_field(header, kDataSize)))
 		return nullptr;

@@ -25,6 +25,8 @@ status_t find_decoder(BPositionIO& source, decoder* found)
 		*found = decode_png;
 	else if (is_jpeg_signature(signature, size_t(length)))
 		*found = decode_jpeg;
+	else if (is_bitmap_signature(signature, size_t(length)))
+		*found = decode_bitmap;
 	else
 		return B_NO_TRANSLATOR;
 	return B_OK;

@@ -17,6 +17,7 @@ static_assert(std::endian::native == std::endian::little);
 inline constexpr size_t kSignatureSize = 8;
 bool is_png_signature(const uint8* bytes, size_t length);
 bool is_jpeg_signature(const uint8* bytes, size_t length);
+bool is_bitmap_signature(const uint8* bytes, size_t length);
 
 // Decode one image from source's current position into a new B_RGB32
 // bitmap with alpha 255 where the format has none. bitmap receives it only
@@ -25,6 +26,8 @@ bool is_jpeg_signature(const uint8* bytes, size_t length);
 // truncated or corrupt image.
 status_t decode_png(BPositionIO& source, std::unique_ptr<BBitmap>& bitmap);
 status_t decode_jpeg(BPositionIO& source, std::unique_ptr<BBitmap>& bitmap);
+// The kit's own format (BitmapStream.h), of B_RGB32 pixels and whole.
+status_t decode_bitmap(BPositionIO& source, std::unique_ptr<BBitmap>& bitmap);
 
 // A new B_RGB32 bitmap of width x height, or NULL if that is above the
 // roster's pixel limit or cannot be allocated.
