@@ -25,6 +25,12 @@
 
 namespace {
 
+bool is_set(const char* variable)
+{
+	const char* value = std::getenv(variable);
+	return value != nullptr && value[0] != '\0';
+}
+
 constexpr auto kPresentPeriod = std::chrono::microseconds(16667);
 
 int32 function_key_code(SDL_Keycode key)
@@ -78,9 +84,11 @@ T result_of(std::future<T>& future, T fallback)
 
 class SdlOutput : public ScreenOutput {
 public:
-	explicit SdlOutput(int32 scale) : fScale(scale) {}
+	SdlOutput(int32 scale, sdl_screen::Fit fit) : fScale(scale), fFit(fit) {}
 
-	VirtualScreen* start();
+	// Null, and why in failure, when SDL's video cannot start.
+	VirtualScreen* start(std::string* failure);
+	int32 scale() const { return fScale; }
 	void stop();
 	uint32 windowId(const char* title);
 
@@ -106,7 +114,9 @@ private:
 	void submit(std::function<void()> task);
 	void wake();
 	bool runTasks();
-	void run(std::promise<VirtualScreen*>& started);
+	void run(std::promise<VirtualScreen*>& started, std::string* failure);
+	bool startVideo(std::string* failure);
+	int32 fittingScale(const SDL_Rect& display) const;
 	void loop();
 	void handleQueuedEvents();
 	void handle(const SDL_Event& event);
@@ -120,7 +130,9 @@ private:
 	int32 showMessageBox(const AlertText& alert);
 	int32 coreId(uint32 sdlId) const;
 
-	const int32 fScale;
+	// Settled by the SDL thread before the screen opens.
+	int32 fScale;
+	const sdl_screen::Fit fFit;
 	SDL_Point fOrigin = {0, 0};
 	uint32 fWakeEvent = 0;
 	VirtualScreen* fScreen = nullptr;
@@ -134,11 +146,11 @@ private:
 	std::map<int32, Shown> fShown;
 };
 
-VirtualScreen* SdlOutput::start()
+VirtualScreen* SdlOutput::start(std::string* failure)
 {
 	std::promise<VirtualScreen*> started;
 	std::future<VirtualScreen*> screen = started.get_future();
-	fThread = std::thread([&] { run(started); });
+	fThread = std::thread([&] { run(started, failure); });
 	VirtualScreen* opened = screen.get();
 	if (opened == nullptr)
 		fThread.join();
@@ -155,17 +167,44 @@ void SdlOutput::stop()
 	fThread.join();
 }
 
-void SdlOutput::run(std::promise<VirtualScreen*>& started)
+// What the environment names, so that a display that cannot be reached is
+// an error and not a silent fall to an invisible driver.
+bool SdlOutput::startVideo(std::string* failure)
+{
+	const char* display = std::getenv("DISPLAY");
+	const bool namesX = display != nullptr && display[0] != '\0';
+	if (!is_set("SDL_VIDEODRIVER"))
+		SDL_SetHint(SDL_HINT_VIDEODRIVER, namesX ? "x11" : "wayland");
+	if (SDL_Init(SDL_INIT_VIDEO) == 0)
+		return true;
+	*failure = namesX && !is_set("SDL_VIDEODRIVER") ? std::string("cannot open display ") + display : SDL_GetError();
+	return false;
+}
+
+// The largest factor up to the one asked for at which the virtual screen
+// holds the area it must.
+int32 SdlOutput::fittingScale(const SDL_Rect& display) const
+{
+	int32 scale = fScale;
+	while (scale > 1 && (display.w / scale < fFit.width || display.h / scale < fFit.height))
+		scale--;
+	return scale;
+}
+
+void SdlOutput::run(std::promise<VirtualScreen*>& started, std::string* failure)
 {
 	name_current_thread("sdl screen");
 	// The program, not SDL, decides what interrupts do.
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 	SDL_Rect display;
-	if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_GetDisplayBounds(0, &display) != 0) {
+	if (!startVideo(failure) || SDL_GetDisplayBounds(0, &display) != 0) {
+		if (failure->empty())
+			*failure = SDL_GetError();
 		SDL_Quit();
 		started.set_value(nullptr);
 		return;
 	}
+	fScale = fittingScale(display);
 	const std::string driver = SDL_GetCurrentVideoDriver();
 	// Nothing watches these drivers' windows: without these hints SDL would
 	// start a GL stack for them, software-rendered and with threads of its own.
@@ -458,7 +497,10 @@ int32 SdlOutput::showMessageBox(const AlertText& alert)
 {
 	std::vector<SDL_MessageBoxButtonData> buttons;
 	for (size_t index = 0; index < alert.buttons.size(); index++) {
-		const uint32 flags = index == 0 ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0;
+		// Escape takes the first button; Return the last, the default one.
+		uint32 flags = index == 0 ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0;
+		if (index + 1 == alert.buttons.size())
+			flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
 		buttons.push_back({flags, int(index), alert.buttons[index].c_str()});
 	}
 	const SDL_MessageBoxData box = {message_box_flags(alert.type), nullptr, alert.title.c_str(),
@@ -482,10 +524,10 @@ SdlOutput* running = nullptr;
 
 } // namespace
 
-VirtualScreen* sdl_screen::open(int32 scale)
+VirtualScreen* sdl_screen::open(int32 scale, Fit fit, std::string* failure)
 {
-	auto* output = new SdlOutput(scale);
-	VirtualScreen* screen = output->start();
+	auto* output = new SdlOutput(scale, fit);
+	VirtualScreen* screen = output->start(failure);
 	if (screen == nullptr) {
 		delete output;
 		return nullptr;
@@ -494,6 +536,11 @@ VirtualScreen* sdl_screen::open(int32 scale)
 	running = output;
 	std::atexit([] { running->stop(); });
 	return screen;
+}
+
+int32 sdl_screen::scale()
+{
+	return running != nullptr ? running->scale() : 1;
 }
 
 uint32 sdl_screen::window_id(const char* title)

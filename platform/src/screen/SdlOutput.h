@@ -14,14 +14,28 @@
 // visible. Focus changes are not occlusion and are ignored.
 #pragma once
 
+#include <string>
+
 #include <SupportDefs.h>
 
 class VirtualScreen;
 
 namespace sdl_screen {
 
-// Starts SDL; null when its video cannot start.
-VirtualScreen* open(int32 scale);
+// The area the virtual screen must hold, from its top-left corner.
+struct Fit {
+	int32 width = 1;
+	int32 height = 1;
+};
+
+// Starts SDL at the largest factor up to scale whose virtual screen holds
+// fit; null, and why in failure, when its video cannot start. Unless
+// SDL_VIDEODRIVER names one, the driver is the one for the display the
+// environment names, never an invisible one.
+VirtualScreen* open(int32 scale, Fit fit, std::string* failure);
+
+// The factor the running SDL screen shows windows at.
+int32 scale();
 
 // For tests, which push SDL events for a window: its SDL id, 0 for none.
 uint32 window_id(const char* title);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include <HeadlessScreen.h>
 #include <ScreenSettings.h>
@@ -19,7 +20,9 @@ struct Settings {
 	std::mutex lock;
 	std::optional<screen_choice> choice;
 	std::optional<int32> scale;
+	sdl_screen::Fit fit;
 	VirtualScreen* screen = nullptr;
+	std::string failure;
 	bool headless = false;
 };
 
@@ -67,10 +70,13 @@ void open_screen(Settings& state)
 {
 	const screen_choice choice = state.choice.value_or(choice_from_environment());
 	if (wants_sdl(choice)) {
-		state.screen = sdl_screen::open(state.scale.value_or(scale_from_environment()));
+		state.screen = sdl_screen::open(state.scale.value_or(scale_from_environment()), state.fit, &state.failure);
 		if (state.screen != nullptr)
 			return;
-		fprintf(stderr, "The SDL screen could not start: windows go to the headless screen.\n");
+		// Who asks for SDL by name hears why it failed through screen_failure().
+		if (choice == screen_choice::automatic)
+			fprintf(stderr, "The SDL screen could not start (%s): windows go to the headless screen.\n",
+				state.failure.c_str());
 	}
 	state.screen = new VirtualScreen(HeadlessScreen::kWidth, HeadlessScreen::kHeight, B_RGB32);
 	state.headless = true;
@@ -123,4 +129,26 @@ status_t set_screen_scale(int32 factor)
 		return B_NOT_ALLOWED;
 	state.scale = factor;
 	return B_OK;
+}
+
+status_t set_screen_fit(int32 width, int32 height)
+{
+	if (width < 1 || height < 1)
+		return B_BAD_VALUE;
+	Settings& state = settings();
+	std::lock_guard guard(state.lock);
+	if (state.screen != nullptr)
+		return B_NOT_ALLOWED;
+	state.fit = {width, height};
+	return B_OK;
+}
+
+int32 screen_scale()
+{
+	return screen_is_headless() ? 1 : sdl_screen::scale();
+}
+
+std::string screen_failure()
+{
+	return opened_settings().failure;
 }
