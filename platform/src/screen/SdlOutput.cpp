@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <AppDefs.h>
 #include <InterfaceDefs.h>
@@ -89,6 +90,7 @@ public:
 	// Null, and why in failure, when SDL's video cannot start.
 	VirtualScreen* start(std::string* failure);
 	int32 scale() const { return fScale; }
+	uint64 presents() const { return fPresents.load(); }
 	void stop();
 	uint32 windowId(const char* title);
 
@@ -100,10 +102,12 @@ private:
 	// A window's SDL side; only the SDL thread touches it.
 	struct Shown {
 		SDL_Window* window = nullptr;
-		SDL_Renderer* renderer = nullptr;
-		SDL_Texture* texture = nullptr;
-		int32 textureWidth = 0;
-		int32 textureHeight = 0;
+		// The content as scanned out this time and as last presented.
+		std::vector<uint32> scanned;
+		std::vector<uint32> presented;
+		// What the window system shows of the window is lost (exposed,
+		// moved, shown): present even an unchanged frame.
+		bool damaged = true;
 		clipping_rect applied = {0, 0, -1, -1};
 		bool visible = false;
 		bool fullScreen = false;
@@ -127,6 +131,7 @@ private:
 	void destroy(int32 id);
 	void present();
 	void presentWindow(int32 id, Shown& shown, const WindowView& view);
+	void copyToWindow(Shown& shown, int32 width, int32 height);
 	int32 showMessageBox(const AlertText& alert);
 	int32 coreId(uint32 sdlId) const;
 
@@ -144,6 +149,7 @@ private:
 	bool fStopping = false;
 
 	std::map<int32, Shown> fShown;
+	std::atomic<uint64> fPresents = 0;
 };
 
 VirtualScreen* SdlOutput::start(std::string* failure)
@@ -205,13 +211,12 @@ void SdlOutput::run(std::promise<VirtualScreen*>& started, std::string* failure)
 		return;
 	}
 	fScale = fittingScale(display);
+	// These drivers give the window surface as plain memory (on X11 shared
+	// with the server); without the hint SDL would put a GL renderer, on
+	// Mesa's llvmpipe with threads of its own, behind it.
 	const std::string driver = SDL_GetCurrentVideoDriver();
-	// Nothing watches these drivers' windows: without these hints SDL would
-	// start a GL stack for them, software-rendered and with threads of its own.
-	if (driver == "offscreen" || driver == "dummy") {
-		SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+	if (driver == "x11" || driver == "offscreen" || driver == "dummy")
 		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-	}
 	fOrigin = {display.x, display.y};
 	fThreadId = std::this_thread::get_id();
 	fWakeEvent = SDL_RegisterEvents(1);
@@ -351,6 +356,8 @@ void SdlOutput::handleWindowEvent(int32 id, const SDL_WindowEvent& event)
 	if (found == fShown.end())
 		return;
 	Shown& shown = found->second;
+	if (event.event != SDL_WINDOWEVENT_CLOSE)
+		shown.damaged = true;
 	switch (event.event) {
 		case SDL_WINDOWEVENT_MOVED:
 			if (!shown.fullScreen) {
@@ -442,7 +449,6 @@ void SdlOutput::create(int32 id, const WindowView& view)
 		(frame.bottom - frame.top + 1) * fScale, SDL_WINDOW_HIDDEN);
 	if (shown.window == nullptr)
 		return;
-	shown.renderer = SDL_CreateRenderer(shown.window, -1, 0);
 	shown.applied = frame;
 }
 
@@ -452,10 +458,6 @@ void SdlOutput::destroy(int32 id)
 	if (found == fShown.end())
 		return;
 	Shown& shown = found->second;
-	if (shown.texture != nullptr)
-		SDL_DestroyTexture(shown.texture);
-	if (shown.renderer != nullptr)
-		SDL_DestroyRenderer(shown.renderer);
 	if (shown.window != nullptr)
 		SDL_DestroyWindow(shown.window);
 	fShown.erase(found);
@@ -465,32 +467,39 @@ void SdlOutput::present()
 {
 	for (auto& [id, shown] : fShown) {
 		WindowView view;
-		if (shown.renderer != nullptr && fScreen->WindowInfo(id, &view) && view.shown && !view.minimized)
+		if (shown.window != nullptr && fScreen->WindowInfo(id, &view) && view.shown && !view.minimized)
 			presentWindow(id, shown, view);
 	}
 }
 
+// Only a changed frame, or one the window system lost, is presented: an
+// idle window costs a scan-out and a comparison each period.
 void SdlOutput::presentWindow(int32 id, Shown& shown, const WindowView& view)
 {
 	const int32 width = view.frame.right - view.frame.left + 1;
 	const int32 height = view.frame.bottom - view.frame.top + 1;
-	if (shown.texture == nullptr || shown.textureWidth != width || shown.textureHeight != height) {
-		if (shown.texture != nullptr)
-			SDL_DestroyTexture(shown.texture);
-		shown.texture = SDL_CreateTexture(shown.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-			width, height);
-		shown.textureWidth = width;
-		shown.textureHeight = height;
-	}
-	void* pixels = nullptr;
-	int pitch = 0;
-	if (shown.texture == nullptr || SDL_LockTexture(shown.texture, nullptr, &pixels, &pitch) != 0)
+	shown.scanned.resize(size_t(width) * size_t(height));
+	fScreen->ScanOut(id, shown.scanned.data(), width, width, height);
+	if (!shown.damaged && shown.scanned == shown.presented)
 		return;
-	fScreen->ScanOut(id, static_cast<uint32*>(pixels), pitch / 4, width, height);
-	SDL_UnlockTexture(shown.texture);
-	SDL_RenderClear(shown.renderer);
-	SDL_RenderCopy(shown.renderer, shown.texture, nullptr, nullptr);
-	SDL_RenderPresent(shown.renderer);
+	copyToWindow(shown, width, height);
+}
+
+// Through the window's surface, which for a window this small costs the
+// least of SDL's ways to show pixels (see the README).
+void SdlOutput::copyToWindow(Shown& shown, int32 width, int32 height)
+{
+	SDL_Surface* target = SDL_GetWindowSurface(shown.window);
+	SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(shown.scanned.data(), width, height, 32,
+		width * 4, SDL_PIXELFORMAT_RGB888);
+	const bool copied = target != nullptr && source != nullptr && SDL_BlitScaled(source, nullptr, target, nullptr) == 0
+		&& SDL_UpdateWindowSurface(shown.window) == 0;
+	SDL_FreeSurface(source);
+	if (!copied)
+		return;
+	std::swap(shown.presented, shown.scanned);
+	shown.damaged = false;
+	fPresents++;
 }
 
 int32 SdlOutput::showMessageBox(const AlertText& alert)
@@ -536,6 +545,11 @@ VirtualScreen* sdl_screen::open(int32 scale, Fit fit, std::string* failure)
 	running = output;
 	std::atexit([] { running->stop(); });
 	return screen;
+}
+
+uint64 sdl_screen::presents()
+{
+	return running != nullptr ? running->presents() : 0;
 }
 
 int32 sdl_screen::scale()

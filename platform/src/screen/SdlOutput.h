@@ -4,8 +4,9 @@
 // its place on that display.
 //
 // SDL's video and events run on one thread of their own: it creates, moves
-// and shows the windows as their records change, presents every shown window
-// 60 times a second, and posts the user's input to the windows' loopers.
+// and shows the windows as their records change, looks at every shown
+// window 60 times a second and presents it when its content changed or the
+// window system lost it, and posts the user's input to the windows' loopers.
 //
 // What SDL tells, and so what the direct windows hear of: a window hidden,
 // shown, minimised, restored or exposed, and moved (including partly off the
@@ -36,6 +37,9 @@ VirtualScreen* open(int32 scale, Fit fit, std::string* failure);
 
 // The factor the running SDL screen shows windows at.
 int32 scale();
+
+// How many times a window's content was presented, for tests.
+uint64 presents();
 
 // For tests, which push SDL events for a window: its SDL id, 0 for none.
 uint32 window_id(const char* title);
