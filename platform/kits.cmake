@@ -6,6 +6,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/translation.cmake)
 
 find_package(Threads REQUIRED)
 find_package(SDL2 REQUIRED)
+find_package(X11 REQUIRED)
 
 set(be_dir ${CMAKE_CURRENT_LIST_DIR}/src)
 add_library(be STATIC
@@ -27,9 +28,10 @@ add_library(be STATIC
   ${be_dir}/screen/region.cpp
   ${be_dir}/screen/screen.cpp
   ${be_dir}/screen/SdlOutput.cpp
-  ${be_dir}/screen/VirtualScreen.cpp)
+  ${be_dir}/screen/VirtualScreen.cpp
+  ${be_dir}/screen/x11_events.cpp)
 target_include_directories(be
   PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_LIST_DIR}/include>
   PRIVATE ${be_dir})
-target_link_libraries(be PUBLIC be_support be_storage Threads::Threads PRIVATE SDL2::SDL2)
+target_link_libraries(be PUBLIC be_support be_storage Threads::Threads PRIVATE SDL2::SDL2 X11::X11)
 target_compile_features(be PUBLIC cxx_std_20)

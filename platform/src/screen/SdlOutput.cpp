@@ -23,6 +23,7 @@
 #include "kernel/kit_threads.h"
 #include "screen/VirtualScreen.h"
 #include "screen/region.h"
+#include "screen/x11_events.h"
 
 namespace {
 
@@ -108,6 +109,8 @@ private:
 		// What the window system shows of the window is lost (exposed,
 		// moved, shown): present even an unchanged frame.
 		bool damaged = true;
+		// The X window behind it, where there is one; 0 otherwise.
+		uint64 xWindow = 0;
 		clipping_rect applied = {0, 0, -1, -1};
 		bool visible = false;
 		bool fullScreen = false;
@@ -126,6 +129,8 @@ private:
 	void handle(const SDL_Event& event);
 	void handleWindowEvent(int32 id, const SDL_WindowEvent& event);
 	void handleKey(int32 id, const SDL_KeyboardEvent& event);
+	void handleSystemEvent(const SDL_SysWMmsg& message);
+	void updateScrollLock(bool fallback);
 	void reconcile(int32 id);
 	void create(int32 id, const WindowView& view);
 	void destroy(int32 id);
@@ -341,6 +346,9 @@ void SdlOutput::handle(const SDL_Event& event)
 			if ((SDL_GetModState() & KMOD_ALT) == 0)
 				fScreen->PressKey(coreId(event.text.windowID), 0, event.text.text);
 			break;
+		case SDL_SYSWMEVENT:
+			handleSystemEvent(*event.syswm.msg);
+			break;
 		case SDL_MOUSEBUTTONDOWN:
 			fScreen->ClickWindow(coreId(event.button.windowID),
 				BPoint(float(event.button.x / fScale), float(event.button.y / fScale)));
@@ -389,9 +397,32 @@ void SdlOutput::handleWindowEvent(int32 id, const SDL_WindowEvent& event)
 	}
 }
 
+// Covers and the keyboard's lights, where the window system reports them.
+void SdlOutput::handleSystemEvent(const SDL_SysWMmsg& message)
+{
+	const x11_events::Notice notice = x11_events::read(message);
+	if (notice.kind == x11_events::Notice::Kind::lights)
+		updateScrollLock(false);
+	if (notice.kind != x11_events::Notice::Kind::visibility)
+		return;
+	for (auto& [id, shown] : fShown) {
+		if (shown.xWindow == notice.window)
+			hand_on(fScreen->SetObscured(id, notice.obscured));
+	}
+}
+
+// Scroll Lock as the window system holds it, like the keyboard's light;
+// where it holds none, as SDL's key events tell.
+void SdlOutput::updateScrollLock(bool fallback)
+{
+	set_modifier(B_SCROLL_LOCK, x11_events::scroll_lock().value_or(fallback));
+}
+
 void SdlOutput::handleKey(int32 id, const SDL_KeyboardEvent& event)
 {
-	set_modifier(B_SCROLL_LOCK, (event.keysym.mod & KMOD_SCROLL) != 0);
+	if (event.keysym.sym == SDLK_SCROLLLOCK && event.type == SDL_KEYDOWN && event.repeat == 0)
+		x11_events::scroll_lock_pressed();
+	updateScrollLock((event.keysym.mod & KMOD_SCROLL) != 0);
 	if (event.type != SDL_KEYDOWN)
 		return;
 	const SDL_Keycode key = event.keysym.sym;
@@ -449,6 +480,10 @@ void SdlOutput::create(int32 id, const WindowView& view)
 		(frame.bottom - frame.top + 1) * fScale, SDL_WINDOW_HIDDEN);
 	if (shown.window == nullptr)
 		return;
+	if (x11_events::watch(shown.window)) {
+		shown.xWindow = x11_events::x_window_of(shown.window);
+		updateScrollLock(false);
+	}
 	shown.applied = frame;
 }
 
