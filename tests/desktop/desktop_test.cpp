@@ -85,6 +85,18 @@ protected:
 		return 0;
 	}
 
+	// The demo's window once it is on the screen and drawing; 0 (and a
+	// failure) when it is not.
+	Window drawingDemo()
+	{
+		const Window demo = waitForDemo();
+		if (demo == 0 || !changes(demo, kContent)) {
+			ADD_FAILURE() << "the demo does not draw";
+			return 0;
+		}
+		return demo;
+	}
+
 	std::vector<uint32> grab(Window window, const Area& area)
 	{
 		XSync(fDisplay, False);
@@ -148,10 +160,12 @@ protected:
 	}
 
 	// The content's top-left corner on the screen.
-	void placeOf(Window window, int* x, int* y)
+	std::pair<int, int> placeOf(Window window)
 	{
 		Window child = 0;
-		XTranslateCoordinates(fDisplay, window, fRoot, 0, 0, x, y, &child);
+		int x = 0, y = 0;
+		XTranslateCoordinates(fDisplay, window, fRoot, 0, 0, &x, &y, &child);
+		return {x, y};
 	}
 
 	void focus(Window window)
@@ -234,11 +248,9 @@ void expectClosedWell(const Ended& ended)
 TEST_F(Desktop, ACoveredWindowIsNotDrawnUntilUncovered)
 {
 	const Ended ended = runDemo([&] {
-		const Window demo = waitForDemo();
+		const Window demo = drawingDemo();
 		ASSERT_NE(demo, 0u);
-		ASSERT_TRUE(changes(demo, kContent)) << "the demo does not draw";
-		int x = 0, y = 0;
-		placeOf(demo, &x, &y);
+		const auto [x, y] = placeOf(demo);
 		const Window cover = otherWindow(x + DISPLAY_X / 2, y, DISPLAY_X, DISPLAY_Y);
 		EXPECT_TRUE(staysUnchanged(demo, kLeftHalf)) << "a partly covered window was drawn";
 		closeWindow(cover);
@@ -250,11 +262,10 @@ TEST_F(Desktop, ACoveredWindowIsNotDrawnUntilUncovered)
 TEST_F(Desktop, ScrollLockIsTheKeyboardsAcrossFocusChanges)
 {
 	const Ended ended = runDemo([&] {
-		const Window demo = waitForDemo();
+		const Window demo = drawingDemo();
 		ASSERT_NE(demo, 0u);
 		const Window other = otherWindow(0, 500, 50, 50);
 		focus(demo);
-		ASSERT_TRUE(changes(demo, kContent)) << "the demo does not draw";
 		pressScrollLock();
 		EXPECT_TRUE(lightComesOn()) << "the keyboard's light stays off";
 		EXPECT_TRUE(staysUnchanged(demo, kContent)) << "Scroll Lock does not pause";
@@ -281,6 +292,16 @@ TEST_F(Desktop, ScrollLockOnAtTheStartPauses)
 		EXPECT_TRUE(staysUnchanged(demo, kContent)) << "the demo draws with Scroll Lock on";
 		setLight(false);
 		EXPECT_TRUE(changes(demo, kContent)) << "the demo does not draw once Scroll Lock is off";
+	});
+	expectClosedWell(ended);
+}
+
+TEST_F(Desktop, TheContentStandsWhereTheWindowWasPutNotItsFrame)
+{
+	const Ended ended = runDemo([&] {
+		const Window demo = drawingDemo();
+		ASSERT_NE(demo, 0u);
+		EXPECT_EQ(placeOf(demo), std::make_pair(int(kWindowLeft), int(kWindowTop)));
 	});
 	expectClosedWell(ended);
 }

@@ -109,6 +109,8 @@ private:
 		// What the window system shows of the window is lost (exposed,
 		// moved, shown): present even an unchanged frame.
 		bool damaged = true;
+		// Shown, and not yet placed by the window manager.
+		bool placing = false;
 		// The X window behind it, where there is one; 0 otherwise.
 		uint64 xWindow = 0;
 		clipping_rect applied = {0, 0, -1, -1};
@@ -130,6 +132,8 @@ private:
 	void handleWindowEvent(int32 id, const SDL_WindowEvent& event);
 	void handleKey(int32 id, const SDL_KeyboardEvent& event);
 	void handleSystemEvent(const SDL_SysWMmsg& message);
+	bool placeContent(Shown& shown, int32 x, int32 y);
+	void followMove(int32 id, Shown& shown, int32 x, int32 y);
 	void updateScrollLock(bool fallback);
 	void reconcile(int32 id);
 	void create(int32 id, const WindowView& view);
@@ -184,11 +188,16 @@ bool SdlOutput::startVideo(std::string* failure)
 {
 	const char* display = std::getenv("DISPLAY");
 	const bool namesX = display != nullptr && display[0] != '\0';
-	if (!is_set("SDL_VIDEODRIVER"))
+	if (!is_set("SDL_VIDEODRIVER")) {
+		if (namesX && !x11_events::reachable(display)) {
+			*failure = std::string("cannot open display ") + display;
+			return false;
+		}
 		SDL_SetHint(SDL_HINT_VIDEODRIVER, namesX ? "x11" : "wayland");
+	}
 	if (SDL_Init(SDL_INIT_VIDEO) == 0)
 		return true;
-	*failure = namesX && !is_set("SDL_VIDEODRIVER") ? std::string("cannot open display ") + display : SDL_GetError();
+	*failure = SDL_GetError();
 	return false;
 }
 
@@ -368,13 +377,8 @@ void SdlOutput::handleWindowEvent(int32 id, const SDL_WindowEvent& event)
 		shown.damaged = true;
 	switch (event.event) {
 		case SDL_WINDOWEVENT_MOVED:
-			if (!shown.fullScreen) {
-				const int32 left = int32(floor_div(int64(event.data1) - fOrigin.x, fScale));
-				const int32 top = int32(floor_div(int64(event.data2) - fOrigin.y, fScale));
-				shown.applied = {left, top, left + shown.applied.right - shown.applied.left,
-					top + shown.applied.bottom - shown.applied.top};
-				hand_on(fScreen->MoveWindow(id, left, top));
-			}
+			if (!shown.fullScreen && !placeContent(shown, event.data1, event.data2))
+				followMove(id, shown, event.data1, event.data2);
 			break;
 		case SDL_WINDOWEVENT_MINIMIZED:
 		case SDL_WINDOWEVENT_HIDDEN:
@@ -416,6 +420,32 @@ void SdlOutput::handleSystemEvent(const SDL_SysWMmsg& message)
 void SdlOutput::updateScrollLock(bool fallback)
 {
 	set_modifier(B_SCROLL_LOCK, x11_events::scroll_lock().value_or(fallback));
+}
+
+// A window manager puts a new window's frame where the content was asked
+// to be. Once it has told the frame's extents, which SDL then allows for,
+// the content is put there; the move this brings is the one followed.
+bool SdlOutput::placeContent(Shown& shown, int32 x, int32 y)
+{
+	if (!std::exchange(shown.placing, false))
+		return false;
+	const SDL_Point wanted = {fOrigin.x + shown.applied.left * fScale, fOrigin.y + shown.applied.top * fScale};
+	int top = 0, left = 0, bottom = 0, right = 0;
+	if ((x == wanted.x && y == wanted.y) || SDL_GetWindowBordersSize(shown.window, &top, &left, &bottom, &right) != 0)
+		return false;
+	SDL_SetWindowPosition(shown.window, wanted.x, wanted.y);
+	return true;
+}
+
+// The user or the window manager moved the window: its content's place
+// on the display is its place on the virtual screen.
+void SdlOutput::followMove(int32 id, Shown& shown, int32 x, int32 y)
+{
+	const int32 left = int32(floor_div(int64(x) - fOrigin.x, fScale));
+	const int32 top = int32(floor_div(int64(y) - fOrigin.y, fScale));
+	shown.applied = {left, top, left + shown.applied.right - shown.applied.left,
+		top + shown.applied.bottom - shown.applied.top};
+	hand_on(fScreen->MoveWindow(id, left, top));
 }
 
 void SdlOutput::handleKey(int32 id, const SDL_KeyboardEvent& event)
@@ -464,6 +494,7 @@ void SdlOutput::reconcile(int32 id)
 	}
 	if (view.shown != shown.visible) {
 		shown.visible = view.shown;
+		shown.placing = view.shown;
 		if (view.shown)
 			SDL_ShowWindow(shown.window);
 		else

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL_syswm.h>
 #include <X11/XKBlib.h>
+#include <X11/Xproto.h>
 
 namespace x11_events {
 namespace {
@@ -15,6 +16,18 @@ struct Server {
 
 Server gServer;
 
+XErrorHandler gNextHandler = nullptr;
+
+// SDL wakes its event loop with a message to one of its windows, sent from
+// whichever thread posts an event; one sent as that window is destroyed
+// fails, harmlessly. Xlib's own handler would end the process for it.
+int forgive_lost_wake_ups(Display* display, XErrorEvent* error)
+{
+	if (error->error_code == BadWindow && error->request_code == X_SendEvent)
+		return 0;
+	return gNextHandler != nullptr ? gNextHandler(display, error) : 0;
+}
+
 bool wm_info(SDL_Window* window, SDL_SysWMinfo* info)
 {
 	SDL_VERSION(&info->version);
@@ -26,6 +39,7 @@ void connect(Display* display)
 	if (gServer.display != nullptr)
 		return;
 	gServer.display = display;
+	gNextHandler = XSetErrorHandler(forgive_lost_wake_ups);
 	gServer.scrollLock = XInternAtom(display, "Scroll Lock", False);
 	int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
 	if (XkbQueryExtension(display, &opcode, &gServer.xkbEvent, &error, &major, &minor))
@@ -49,6 +63,15 @@ std::optional<bool> light(bool* lockedByKeymap)
 }
 
 } // namespace
+
+bool reachable(const char* display)
+{
+	Display* connection = XOpenDisplay(display);
+	if (connection == nullptr)
+		return false;
+	XCloseDisplay(connection);
+	return true;
+}
 
 bool watch(SDL_Window* window)
 {

@@ -11,6 +11,11 @@
 
 namespace x11_events {
 
+// Whether the X server of that name answers. Asked before SDL starts, so
+// that SDL, which would leave memory of its own behind, is not started for
+// a server that is not there.
+bool reachable(const char* display);
+
 // Where SDL's window is an X11 window: has the server report its covers
 // and the keyboard's lights to it, through SDL's system events. False
 // where it is not.
