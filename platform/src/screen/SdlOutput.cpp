@@ -33,6 +33,21 @@ bool is_set(const char* variable)
 	return value != nullptr && value[0] != '\0';
 }
 
+// The rectangle around every display: a window moved onto any of them
+// stays on the virtual screen.
+bool desktop_bounds(SDL_Rect* desktop)
+{
+	const int count = SDL_GetNumVideoDisplays();
+	if (count < 1 || SDL_GetDisplayBounds(0, desktop) != 0)
+		return false;
+	for (int index = 1; index < count; index++) {
+		SDL_Rect display;
+		if (SDL_GetDisplayBounds(index, &display) == 0)
+			SDL_UnionRect(desktop, &display, desktop);
+	}
+	return true;
+}
+
 constexpr auto kPresentPeriod = std::chrono::microseconds(16667);
 
 int32 function_key_code(SDL_Keycode key)
@@ -217,7 +232,7 @@ void SdlOutput::run(std::promise<VirtualScreen*>& started, std::string* failure)
 	// The program, not SDL, decides what interrupts do.
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 	SDL_Rect display;
-	if (!startVideo(failure) || SDL_GetDisplayBounds(0, &display) != 0) {
+	if (!startVideo(failure) || !desktop_bounds(&display)) {
 		if (failure->empty())
 			*failure = SDL_GetError();
 		SDL_Quit();

@@ -1,7 +1,7 @@
 // The SDL screen: each window is a real window that shows its part of the
-// virtual screen, scaled by a whole factor. The virtual screen has the size
-// of the first display divided by the factor, and a window's place on it is
-// its place on that display.
+// virtual screen, scaled by a whole factor. The virtual screen is the
+// rectangle around all displays divided by the factor, and a window's place
+// on it is its place in that rectangle.
 //
 // SDL's video and events run on one thread of their own: it creates, moves
 // and shows the windows as their records change, looks at every shown
@@ -10,9 +10,9 @@
 //
 // What SDL tells, and so what the direct windows hear of: a window hidden,
 // shown, minimised, restored or exposed, and moved (including partly off the
-// display, which clips it). What it cannot tell: another program's window
-// covering part of ours, so a covered window is still taken as fully
-// visible. Focus changes are not occlusion and are ignored.
+// display, which clips it). On X11 the server also tells when another
+// window covers ours (x11_events.h); elsewhere a covered window is still
+// taken as fully visible. Focus changes are not occlusion and are ignored.
 #pragma once
 
 #include <string>
