@@ -49,6 +49,11 @@ bool desktop_bounds(SDL_Rect* desktop)
 }
 
 constexpr auto kPresentPeriod = std::chrono::microseconds(16667);
+// After half a second in which nothing changed and no event came, the
+// windows are looked at ten times a second only; an event or a change
+// brings back the full rate.
+constexpr int kPeriodsBeforeIdle = 30;
+constexpr auto kIdlePeriod = std::chrono::milliseconds(100);
 
 int32 function_key_code(SDL_Keycode key)
 {
@@ -153,9 +158,9 @@ private:
 	void reconcile(int32 id);
 	void create(int32 id, const WindowView& view);
 	void destroy(int32 id);
-	void present();
-	void presentWindow(int32 id, Shown& shown, const WindowView& view);
-	void copyToWindow(Shown& shown, int32 width, int32 height);
+	bool present();
+	bool presentWindow(int32 id, Shown& shown, const WindowView& view);
+	bool copyToWindow(Shown& shown, int32 width, int32 height);
 	int32 showMessageBox(const AlertText& alert);
 	int32 coreId(uint32 sdlId) const;
 
@@ -204,6 +209,7 @@ bool SdlOutput::startVideo(std::string* failure)
 	const char* display = std::getenv("DISPLAY");
 	const bool namesX = display != nullptr && display[0] != '\0';
 	if (!is_set("SDL_VIDEODRIVER")) {
+		x11_events::forgive_lost_wake_ups();
 		if (namesX && !x11_events::reachable(display)) {
 			*failure = std::string("cannot open display ") + display;
 			return false;
@@ -262,16 +268,20 @@ void SdlOutput::loop()
 {
 	using Clock = std::chrono::steady_clock;
 	Clock::time_point nextPresent = Clock::now();
+	int unchangedPeriods = 0;
 	while (runTasks()) {
 		const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextPresent - Clock::now());
 		SDL_Event event;
 		if (SDL_WaitEventTimeout(&event, int(std::max<int64>(wait.count(), 0))) != 0) {
 			handle(event);
 			handleQueuedEvents();
+			unchangedPeriods = 0;
+			nextPresent = std::min(nextPresent, Clock::now() + kPresentPeriod);
 		}
 		if (Clock::now() >= nextPresent) {
-			present();
-			nextPresent = std::max(nextPresent + kPresentPeriod, Clock::now());
+			unchangedPeriods = present() ? 0 : unchangedPeriods + 1;
+			const auto period = unchangedPeriods >= kPeriodsBeforeIdle ? Clock::duration(kIdlePeriod) : Clock::duration(kPresentPeriod);
+			nextPresent = std::max(nextPresent + period, Clock::now());
 		}
 	}
 }
@@ -544,31 +554,32 @@ void SdlOutput::destroy(int32 id)
 	fShown.erase(found);
 }
 
-void SdlOutput::present()
+// True when a window was presented.
+bool SdlOutput::present()
 {
+	bool presented = false;
 	for (auto& [id, shown] : fShown) {
 		WindowView view;
 		if (shown.window != nullptr && fScreen->WindowInfo(id, &view) && view.shown && !view.minimized)
-			presentWindow(id, shown, view);
+			presented = presentWindow(id, shown, view) || presented;
 	}
+	return presented;
 }
 
 // Only a changed frame, or one the window system lost, is presented: an
 // idle window costs a scan-out and a comparison each period.
-void SdlOutput::presentWindow(int32 id, Shown& shown, const WindowView& view)
+bool SdlOutput::presentWindow(int32 id, Shown& shown, const WindowView& view)
 {
 	const int32 width = view.frame.right - view.frame.left + 1;
 	const int32 height = view.frame.bottom - view.frame.top + 1;
 	shown.scanned.resize(size_t(width) * size_t(height));
 	fScreen->ScanOut(id, shown.scanned.data(), width, width, height);
-	if (!shown.damaged && shown.scanned == shown.presented)
-		return;
-	copyToWindow(shown, width, height);
+	return (shown.damaged || shown.scanned != shown.presented) && copyToWindow(shown, width, height);
 }
 
 // Through the window's surface, which for a window this small costs the
 // least of SDL's ways to show pixels (see the README).
-void SdlOutput::copyToWindow(Shown& shown, int32 width, int32 height)
+bool SdlOutput::copyToWindow(Shown& shown, int32 width, int32 height)
 {
 	SDL_Surface* target = SDL_GetWindowSurface(shown.window);
 	SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(shown.scanned.data(), width, height, 32,
@@ -577,10 +588,11 @@ void SdlOutput::copyToWindow(Shown& shown, int32 width, int32 height)
 		&& SDL_UpdateWindowSurface(shown.window) == 0;
 	SDL_FreeSurface(source);
 	if (!copied)
-		return;
+		return false;
 	std::swap(shown.presented, shown.scanned);
 	shown.damaged = false;
 	fPresents++;
+	return true;
 }
 
 int32 SdlOutput::showMessageBox(const AlertText& alert)

@@ -5,8 +5,9 @@
 //
 // SDL's video and events run on one thread of their own: it creates, moves
 // and shows the windows as their records change, looks at every shown
-// window 60 times a second and presents it when its content changed or the
-// window system lost it, and posts the user's input to the windows' loopers.
+// window 60 times a second (10 once nothing has changed for half a second)
+// and presents it when its content changed or the window system lost it,
+// and posts the user's input to the windows' loopers.
 //
 // What SDL tells, and so what the direct windows hear of: a window hidden,
 // shown, minimised, restored or exposed, and moved (including partly off the

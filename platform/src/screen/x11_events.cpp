@@ -18,10 +18,8 @@ Server gServer;
 
 XErrorHandler gNextHandler = nullptr;
 
-// SDL wakes its event loop with a message to one of its windows, sent from
-// whichever thread posts an event; one sent as that window is destroyed
-// fails, harmlessly. Xlib's own handler would end the process for it.
-int forgive_lost_wake_ups(Display* display, XErrorEvent* error)
+// A wake-up that came too late; anything else goes to the handler before.
+int forgive_lost_wake_up(Display* display, XErrorEvent* error)
 {
 	if (error->error_code == BadWindow && error->request_code == X_SendEvent)
 		return 0;
@@ -39,7 +37,6 @@ void connect(Display* display)
 	if (gServer.display != nullptr)
 		return;
 	gServer.display = display;
-	gNextHandler = XSetErrorHandler(forgive_lost_wake_ups);
 	gServer.scrollLock = XInternAtom(display, "Scroll Lock", False);
 	int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
 	if (XkbQueryExtension(display, &opcode, &gServer.xkbEvent, &error, &major, &minor))
@@ -63,6 +60,12 @@ std::optional<bool> light(bool* lockedByKeymap)
 }
 
 } // namespace
+
+void forgive_lost_wake_ups()
+{
+	if (gNextHandler == nullptr)
+		gNextHandler = XSetErrorHandler(forgive_lost_wake_up);
+}
 
 bool reachable(const char* display)
 {

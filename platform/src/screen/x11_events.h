@@ -11,6 +11,13 @@
 
 namespace x11_events {
 
+// SDL wakes its event loop with a message to one of its windows, sent
+// from whichever thread posts an event, on a connection of its own; one
+// that reaches the server after the window was destroyed fails, harmlessly,
+// and Xlib's own error handler would end the process for it. Set before SDL
+// starts, so that SDL's handlers hand such errors on to this one.
+void forgive_lost_wake_ups();
+
 // Whether the X server of that name answers. Asked before SDL starts, so
 // that SDL, which would leave memory of its own behind, is not started for
 // a server that is not there.
