@@ -1,7 +1,9 @@
 // The program's entry: options, the screen, signals, then the demo
 // application.
-#include <pthread.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -75,38 +77,43 @@ bool choose_screen(DemoOptions& options)
 }
 
 // SIGINT and SIGTERM close the window as its close button does; a second
-// one ends the process at once. They are blocked in every thread and taken
-// by one thread of their own.
+// one ends the process at once. The handler, run by whichever thread gets
+// the signal, only writes to a pipe, which a thread of its own reads.
 std::mutex gAppLock;
 BApplication* gApp = nullptr;
+int gSignalPipe[2] = {-1, -1};
+std::atomic<int> gSignalsTaken = 0;
 
-sigset_t closing_signals()
+void on_closing_signal(int signal)
 {
-	sigset_t signals;
-	sigemptyset(&signals);
-	sigaddset(&signals, SIGINT);
-	sigaddset(&signals, SIGTERM);
-	return signals;
-}
-
-void end_at_once(int signal, const sigset_t& signals)
-{
-	std::signal(signal, SIG_DFL);
-	pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
-	raise(signal);
-}
-
-void take_signals(sigset_t signals)
-{
-	int signal = 0;
-	sigwait(&signals, &signal);
-	{
-		std::lock_guard guard(gAppLock);
-		if (gApp != nullptr)
-			gApp->PostMessage(B_QUIT_REQUESTED);
+	if (gSignalsTaken.fetch_add(1) > 0) {
+		std::signal(signal, SIG_DFL);
+		raise(signal);
+		return;
 	}
-	sigwait(&signals, &signal);
-	end_at_once(signal, signals);
+	const char byte = 1;
+	[[maybe_unused]] const ssize_t written = write(gSignalPipe[1], &byte, 1);
+}
+
+bool catch_closing_signals()
+{
+	if (pipe(gSignalPipe) != 0)
+		return false;
+	struct sigaction action = {};
+	action.sa_handler = on_closing_signal;
+	action.sa_flags = SA_RESTART;
+	sigemptyset(&action.sa_mask);
+	return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+void take_signals()
+{
+	char byte = 0;
+	while (read(gSignalPipe[0], &byte, 1) < 0 && errno == EINTR) {
+	}
+	std::lock_guard guard(gAppLock);
+	if (gApp != nullptr)
+		gApp->PostMessage(B_QUIT_REQUESTED);
 }
 
 void set_app(BApplication* app)
@@ -119,9 +126,7 @@ void set_app(BApplication* app)
 
 int main(int argc, char** argv)
 {
-	// Before any thread starts, so that every thread inherits the mask.
-	const sigset_t signals = closing_signals();
-	pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+	const bool signalsCaught = catch_closing_signals();
 	DemoOptions options;
 	int exitCode = 0;
 	if (!parse_options(argc, argv, options, exitCode))
@@ -131,7 +136,8 @@ int main(int argc, char** argv)
 	set_demo_options(options);
 	Demo* app = new Demo();
 	set_app(app);
-	std::thread(take_signals, signals).detach();
+	if (signalsCaught)
+		std::thread(take_signals).detach();
 	app->Run();
 	set_app(nullptr);
 	delete app;

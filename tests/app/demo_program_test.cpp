@@ -89,8 +89,8 @@ class DemoSignal : public testing::TestWithParam<int> {};
 TEST_P(DemoSignal, ClosesAsTheCloseButtonDoes)
 {
 	const Ended ended = run_program({"--headless", "--seconds", "1000"}, kNoDisplay, {}, [](pid_t child) {
-		const bool ready = blocks_closing_signals(child);
-		EXPECT_TRUE(ready) << "the demo never blocked the signals";
+		const bool ready = catches_closing_signals(child);
+		EXPECT_TRUE(ready) << "the demo never caught the signals";
 		kill(child, ready ? GetParam() : SIGKILL);
 	});
 	EXPECT_TRUE(ended.exited && ended.status == 0) << "exited " << ended.exited << ", status " << ended.status;

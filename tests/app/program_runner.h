@@ -79,20 +79,20 @@ inline Ended run_program(const std::vector<std::string>& args, const std::vector
 	return ended;
 }
 
-// True once the process blocks SIGINT and SIGTERM, from then on they close
-// it instead of killing it; waits at most ten seconds.
-inline bool blocks_closing_signals(pid_t child)
+// True once the process catches SIGINT and SIGTERM, from then on they
+// close it instead of killing it; waits at most ten seconds.
+inline bool catches_closing_signals(pid_t child)
 {
 	const std::string status = "/proc/" + std::to_string(child) + "/status";
 	for (int tries = 0; tries < 1000; tries++) {
 		if (FILE* file = std::fopen(status.c_str(), "r")) {
 			char line[256];
-			unsigned long long blocked = 0;
+			unsigned long long caught = 0;
 			while (std::fgets(line, sizeof(line), file) != nullptr)
-				std::sscanf(line, "SigBlk: %llx", &blocked);
+				std::sscanf(line, "SigCgt: %llx", &caught);
 			std::fclose(file);
 			const unsigned long long wanted = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1));
-			if ((blocked & wanted) == wanted)
+			if ((caught & wanted) == wanted)
 				return true;
 		}
 		usleep(10000);
