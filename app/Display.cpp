@@ -1,6 +1,7 @@
 #include "Display.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include <Application.h>
@@ -18,6 +19,9 @@ namespace {
 // Frames drawn and copied since the start of the process.
 int32 frames = 0;
 
+// Set on the render thread before it ends; read once the application quit.
+std::atomic<int> gExitStatus = 0;
+
 constexpr bigtime_t kFramePause = 20000;
 
 } // namespace
@@ -26,7 +30,7 @@ DemoWindow::DemoWindow()
 	: BDirectWindow(BRect(0, 0, DISPLAY_X - 1, DISPLAY_Y - 1), "Velmor-port", B_TITLED_WINDOW,
 		B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE)
 {
-	MoveTo(128, 64);
+	MoveTo(kWindowLeft, kWindowTop);
 	SetWindowAlignment(B_BYTE_ALIGNMENT, 8, 0, 0, 0, 0, 0, 0, 0);
 	view = new BSpecialView(Bounds(), "back", B_FOLLOW_NONE, B_WILL_DRAW);
 	view->SetViewColor(B_TRANSPARENT_32_BIT);
@@ -156,16 +160,33 @@ void DemoWindow::reportFrameTimes(int32 drawnFrames) const
 		double(frameTimes.copy) / 1000.0 / frameCount);
 }
 
+int demo_exit_status()
+{
+	return gExitStatus.load();
+}
+
+// The picture --screenshot asks for; a run that drew no frame has none to give.
+void DemoWindow::writeScreenshot(const std::string& path) const
+{
+	if (frames == 0) {
+		fprintf(stderr, "velmor-demo: no frame was drawn, so none was written to %s\n", path.c_str());
+		gExitStatus = 1;
+		return;
+	}
+	const auto* pixels = reinterpret_cast<const uint32*>(renderer->doubleBuffer);
+	if (write_png(path.c_str(), pixels, DISPLAY_X, DISPLAY_Y, DISPLAY_X * 4) == B_OK) {
+		fprintf(stderr, "velmor-demo: last frame written to %s\n", path.c_str());
+		return;
+	}
+	fprintf(stderr, "velmor-demo: could not write %s\n", path.c_str());
+	gExitStatus = 1;
+}
+
 void DemoWindow::exit_demo()
 {
 	const DemoOptions& options = demo_options();
-	if (!options.screenshot.empty()) {
-		const auto* pixels = reinterpret_cast<const uint32*>(renderer->doubleBuffer);
-		if (write_png(options.screenshot.c_str(), pixels, DISPLAY_X, DISPLAY_Y, DISPLAY_X * 4) == B_OK)
-			fprintf(stderr, "velmor-demo: last frame written to %s\n", options.screenshot.c_str());
-		else
-			fprintf(stderr, "velmor-demo: could not write %s\n", options.screenshot.c_str());
-	}
+	if (!options.screenshot.empty())
+		writeScreenshot(options.screenshot);
 	view->setVelmor(nullptr);
 	delete renderer;
 	renderer = nullptr;

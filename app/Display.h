@@ -2,6 +2,8 @@
 // that draws into it, and the scene it draws.
 #pragma once
 
+#include <string>
+
 #include <DirectWindow.h>
 #include <OS.h>
 
@@ -14,6 +16,13 @@ class velmor;
 // The renderer's image size and the rectangle copied each frame.
 constexpr int32 DISPLAY_X = 200;
 constexpr int32 DISPLAY_Y = 200;
+// Where the window's content stands on the screen.
+constexpr int32 kWindowLeft = 128;
+constexpr int32 kWindowTop = 64;
+
+// The process's exit status once the window closed: 1 when what the command
+// line asked for could not be given (the screenshot), 0 otherwise.
+int demo_exit_status();
 
 class DemoWindow : public BDirectWindow {
 public:
@@ -35,6 +44,7 @@ private:
 	void updateFrameBuffer(const direct_buffer_info* info);
 	void closeWhenDone(int32 drawnFrames, bigtime_t start);
 	void reportFrameTimes(int32 drawnFrames) const;
+	void writeScreenshot(const std::string& path) const;
 
 	// Only the token's holder touches the frame buffer or frameBits,
 	// rowBytes, pixelFormat and fullyVisible.

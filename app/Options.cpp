@@ -1,8 +1,10 @@
 #include "Options.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -15,25 +17,106 @@ const char kUsage[] =
 	"Click into the window, then F1 to F8 choose the render mode of the\n"
 	"second object: wireframe, flat, Gouraud, Phong, environment-mapped, and\n"
 	"the textured forms of the last three. Scroll Lock pauses; Alt+A shows the\n"
-	"About box. Closing the window prints the average frame rate.\n"
+	"About box. Closing the window, Ctrl-C or SIGTERM prints the average frame\n"
+	"rate; a second Ctrl-C ends the demo at once.\n"
+	"\n"
+	"Without a display (DISPLAY and WAYLAND_DISPLAY unset) the demo draws on an\n"
+	"in-memory screen for 3 seconds. A display that cannot be opened is an\n"
+	"error, unless --headless is given.\n"
 	"\n"
 	"Options:\n"
 	"  --headless         draw on an in-memory screen instead of a window\n"
-	"                     (chosen by itself when there is no display)\n"
-	"  --frames N         close after N drawn frames\n"
-	"  --seconds S        close after S seconds (default 3 when headless)\n"
-	"  --screenshot FILE  write the last frame to FILE as PNG\n"
-	"  --scale N          show the window N times larger (whole numbers)\n"
+	"  --frames N         close after N drawn frames, 1 to 1000000000\n"
+	"  --seconds S        close after S seconds, 0.001 to 10000000\n"
+	"  --screenshot FILE  write the last frame to FILE as PNG; no frame drawn\n"
+	"                     or a file that cannot be written fails the run\n"
+	"  --scale N          show the window N times larger, 1 to 16; a scale\n"
+	"                     whose window does not fit on the display gives way\n"
+	"                     to the largest that fits (not with --headless)\n"
+	"  --mode M           the second object's starting render mode, 1 to 8\n"
 	"  --bench            no pauses between frames; report the time per frame\n"
 	"                     spent rendering and copying (use with --frames)\n"
-	"  --mode M           the second object's starting render mode, 1 to 8\n"
 	"  --help             show this text\n";
 
-bool parseNumber(const char* text, double low, double high, double& value)
+constexpr int kUsageError = 2;
+
+// An option that takes a whole number within a range.
+struct WholeOption {
+	const char* name;
+	long low;
+	long high;
+	int32 DemoOptions::*field;
+};
+
+constexpr WholeOption kWholeOptions[] = {
+	{"--frames", 1, 1000000000, &DemoOptions::frames},
+	{"--scale", 1, 16, &DemoOptions::scale},
+	{"--mode", 1, 8, &DemoOptions::mode},
+};
+
+constexpr double kMinSeconds = 0.001;
+constexpr double kMaxSeconds = 1e7;
+
+bool parseWhole(const char* text, const WholeOption& option, int32& value)
+{
+	char* end = nullptr;
+	errno = 0;
+	const long number = std::strtol(text, &end, 10);
+	if (end == text || *end != '\0' || errno != 0 || number < option.low || number > option.high)
+		return false;
+	value = int32(number);
+	return true;
+}
+
+bool parseSeconds(const char* text, double& value)
 {
 	char* end = nullptr;
 	value = std::strtod(text, &end);
-	return end != text && *end == '\0' && value >= low && value <= high;
+	return end != text && *end == '\0' && value >= kMinSeconds && value <= kMaxSeconds;
+}
+
+const WholeOption* findWholeOption(const char* name)
+{
+	for (const WholeOption& option : kWholeOptions) {
+		if (std::strcmp(option.name, name) == 0)
+			return &option;
+	}
+	return nullptr;
+}
+
+bool refuse(int& exitCode, const std::string& message)
+{
+	std::fprintf(stderr, "velmor-demo: %s\nTry velmor-demo --help.\n", message.c_str());
+	exitCode = kUsageError;
+	return false;
+}
+
+bool isFlag(const char* option, const char* name)
+{
+	return std::strcmp(option, name) == 0;
+}
+
+// Parses an option that takes a value; false with a message when it is
+// unknown or its value is not allowed.
+bool parseValued(const char* option, const char* value, DemoOptions& options, int& exitCode)
+{
+	const bool takesValue = findWholeOption(option) != nullptr || isFlag(option, "--seconds")
+		|| isFlag(option, "--screenshot");
+	if (!takesValue)
+		return refuse(exitCode, std::string("unknown option ") + option);
+	if (value == nullptr)
+		return refuse(exitCode, std::string(option) + " needs a value");
+	if (const WholeOption* whole = findWholeOption(option)) {
+		if (!parseWhole(value, *whole, options.*(whole->field)))
+			return refuse(exitCode, std::string(option) + " takes a whole number from " + std::to_string(whole->low)
+				+ " to " + std::to_string(whole->high) + ", not \"" + value + "\"");
+	} else if (isFlag(option, "--seconds")) {
+		if (!parseSeconds(value, options.seconds))
+			return refuse(exitCode, std::string(option) + " takes a number from 0.001 to 10000000, not \"" + value + "\"");
+	} else {
+		options.screenshot = value;
+	}
+	return true;
 }
 
 } // namespace
@@ -53,35 +136,20 @@ bool parse_options(int argc, char** argv, DemoOptions& options, int& exitCode)
 	exitCode = 0;
 	for (int i = 1; i < argc; i++) {
 		const char* option = argv[i];
-		const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-		double number = 0;
-		if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
+		if (isFlag(option, "--help") || isFlag(option, "-h")) {
 			std::fputs(kUsage, stdout);
 			return false;
-		} else if (std::strcmp(option, "--headless") == 0) {
+		} else if (isFlag(option, "--headless")) {
 			options.headless = true;
-		} else if (std::strcmp(option, "--bench") == 0) {
+		} else if (isFlag(option, "--bench")) {
 			options.bench = true;
-		} else if (std::strcmp(option, "--frames") == 0 && value && parseNumber(value, 1, 1e9, number)) {
-			options.frames = int32(number);
-			i++;
-		} else if (std::strcmp(option, "--seconds") == 0 && value && parseNumber(value, 0.001, 1e7, number)) {
-			options.seconds = number;
-			i++;
-		} else if (std::strcmp(option, "--scale") == 0 && value && parseNumber(value, 1, 16, number)) {
-			options.scale = int32(number);
-			i++;
-		} else if (std::strcmp(option, "--mode") == 0 && value && parseNumber(value, 1, 8, number)) {
-			options.mode = int32(number);
-			i++;
-		} else if (std::strcmp(option, "--screenshot") == 0 && value) {
-			options.screenshot = value;
-			i++;
-		} else {
-			std::fprintf(stderr, "velmor-demo: bad option or value: %s\n\n%s", option, kUsage);
-			exitCode = 2;
+		} else if (!parseValued(option, i + 1 < argc ? argv[i + 1] : nullptr, options, exitCode)) {
 			return false;
+		} else {
+			i++;
 		}
 	}
+	if (options.headless && options.scale > 0)
+		return refuse(exitCode, "--scale sizes a window; --headless shows none");
 	return true;
 }

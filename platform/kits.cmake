@@ -30,12 +30,14 @@ target_include_directories(be
   PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_LIST_DIR}/include>
   PRIVATE ${be_dir})
 target_link_libraries(be PUBLIC be_support be_storage Threads::Threads)
-# The display: SDL's windows on the desktop, the page's canvas in a browser.
+# The display: SDL's windows on the desktop, with what X11 tells that SDL
+# does not; the page's canvas in a browser.
 if(EMSCRIPTEN)
   target_sources(be PRIVATE ${be_dir}/screen/CanvasOutput.cpp)
 else()
   find_package(SDL2 REQUIRED)
-  target_sources(be PRIVATE ${be_dir}/screen/SdlOutput.cpp)
-  target_link_libraries(be PRIVATE SDL2::SDL2)
+  find_package(X11 REQUIRED)
+  target_sources(be PRIVATE ${be_dir}/screen/SdlOutput.cpp ${be_dir}/screen/x11_events.cpp)
+  target_link_libraries(be PRIVATE SDL2::SDL2 X11::X11)
 endif()
 target_compile_features(be PUBLIC cxx_std_20)

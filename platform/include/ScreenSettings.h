@@ -5,6 +5,8 @@
 // always there and unscaled.
 #pragma once
 
+#include <string>
+
 #include <SupportDefs.h>
 
 enum class screen_choice {
@@ -12,7 +14,8 @@ enum class screen_choice {
 	// SDL_VIDEODRIVER set), the headless screen otherwise or when SDL cannot
 	// start.
 	automatic,
-	// SDL, or the headless screen when SDL cannot start.
+	// SDL, or the headless screen when SDL cannot start; screen_failure()
+	// then tells why.
 	sdl,
 	// The headless screen (HeadlessScreen.h).
 	headless,
@@ -29,3 +32,17 @@ status_t set_screen_scale(int32 factor);
 
 // Opens the screen if it is not open yet; true when it is the headless one.
 bool screen_is_headless();
+
+// Where a factor makes the virtual screen too small to hold an area of
+// width x height pixels from its top-left corner (a window's frame and its
+// place), the SDL screen takes the largest smaller factor that holds it, 1
+// at the least. B_NOT_ALLOWED once the screen is open.
+status_t set_screen_fit(int32 width, int32 height);
+
+// Opens the screen if it is not open yet; the factor it shows windows at, 1
+// for the headless screen.
+int32 screen_scale();
+
+// Opens the screen if it is not open yet; why SDL was wanted and could not
+// start (as "cannot open display :9"), empty when it started or was not wanted.
+std::string screen_failure();

@@ -71,6 +71,17 @@ inline double rate_of(const std::string& line)
 	return matches ? std::stod(line) : -1;
 }
 
+// What an open file holds, from its start.
+inline std::string read_whole(int file)
+{
+	std::string text;
+	char buffer[4096];
+	ssize_t got;
+	for (off_t at = 0; (got = pread(file, buffer, sizeof(buffer), at)) > 0; at += got)
+		text.append(buffer, size_t(got));
+	return text;
+}
+
 // Standard output goes to a file while this lives. The file is read as it
 // is: what the program keeps in its buffer is not there yet.
 class StdoutCapture {
@@ -96,15 +107,7 @@ public:
 	StdoutCapture(const StdoutCapture&) = delete;
 	StdoutCapture& operator=(const StdoutCapture&) = delete;
 
-	std::string text() const
-	{
-		std::string text;
-		char buffer[4096];
-		ssize_t got;
-		for (off_t at = 0; (got = pread(fFile, buffer, sizeof(buffer), at)) > 0; at += got)
-			text.append(buffer, size_t(got));
-		return text;
-	}
+	std::string text() const { return read_whole(fFile); }
 
 private:
 	int fFile;

@@ -2,6 +2,7 @@
 // this process, so the test sees its window while it runs and knows to the
 // microsecond when it was closed and when it ended.
 #include "demo_harness.h"
+#include "Options.h"
 
 namespace demo_test {
 namespace {
@@ -94,6 +95,22 @@ TEST_F(DemoRun, APausedRunReportsItsDrawnFramesOverTheWholeTime)
 	const double longest = double(endedAt() - startedAt()) / 1e6;
 	EXPECT_LE(rate * shortest, last.number + 1e-3);
 	EXPECT_GE(rate * longest, last.number - 1e-3);
+}
+
+TEST_F(DemoRun, AScreenshotOfARunThatDrewNothingFailsTheRun)
+{
+	const std::string path = testing::TempDir() + "velmor-nothing-drawn.png";
+	DemoOptions options;
+	options.screenshot = path;
+	set_demo_options(options);
+	ASSERT_EQ(HeadlessScreen::ToggleScrollLock(), B_OK);
+	start();
+	expectUnchanged();
+	close();
+	ASSERT_TRUE(runEnded());
+	EXPECT_EQ(lines_of(output()), std::vector<std::string>{"0.000000 frames/sec"});
+	EXPECT_EQ(demo_exit_status(), 1);
+	EXPECT_NE(access(path.c_str(), F_OK), 0) << path << " was written";
 }
 
 TEST_F(DemoRun, AboutShowsTheCreditsAndTheDemoDrawsOn)

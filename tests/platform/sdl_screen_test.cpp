@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "screen/SdlOutput.h"
@@ -241,6 +242,26 @@ TEST_F(SdlScreenTest, ScrollLockFollowsTheKeyboardState)
 	pushKey(SDL_KEYDOWN, SDLK_SCROLLLOCK, 0);
 	window->Sync();
 	EXPECT_EQ(modifiers() & B_SCROLL_LOCK, 0u);
+}
+
+// Nothing is drawn into the window: it is presented when the window system
+// loses what it shows, and never for an unchanged frame.
+TEST_F(SdlScreenTest, AnUnchangedWindowIsPresentedOnlyWhenExposed)
+{
+	journal.take(1);
+	// The first presents, of the window as shown, are done by then.
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	const uint64 shown = sdl_screen::presents();
+	EXPECT_GE(shown, 1u);
+	pushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+	window->Sync();
+	const auto deadline = std::chrono::steady_clock::now() + kPatience;
+	while (sdl_screen::presents() == shown && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	const uint64 exposed = sdl_screen::presents();
+	EXPECT_EQ(exposed, shown + 1);
+	std::this_thread::sleep_for(std::chrono::seconds(1));
+	EXPECT_EQ(sdl_screen::presents(), exposed);
 }
 
 TEST_F(SdlScreenTest, TheCloseButtonClosesTheWindowWithAStop)

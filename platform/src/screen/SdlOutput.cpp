@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <AppDefs.h>
 #include <InterfaceDefs.h>
@@ -22,10 +23,37 @@
 #include "kernel/kit_threads.h"
 #include "screen/VirtualScreen.h"
 #include "screen/region.h"
+#include "screen/x11_events.h"
 
 namespace {
 
+bool is_set(const char* variable)
+{
+	const char* value = std::getenv(variable);
+	return value != nullptr && value[0] != '\0';
+}
+
+// The rectangle around every display: a window moved onto any of them
+// stays on the virtual screen.
+bool desktop_bounds(SDL_Rect* desktop)
+{
+	const int count = SDL_GetNumVideoDisplays();
+	if (count < 1 || SDL_GetDisplayBounds(0, desktop) != 0)
+		return false;
+	for (int index = 1; index < count; index++) {
+		SDL_Rect display;
+		if (SDL_GetDisplayBounds(index, &display) == 0)
+			SDL_UnionRect(desktop, &display, desktop);
+	}
+	return true;
+}
+
 constexpr auto kPresentPeriod = std::chrono::microseconds(16667);
+// After half a second in which nothing changed and no event came, the
+// windows are looked at ten times a second only; an event or a change
+// brings back the full rate.
+constexpr int kPeriodsBeforeIdle = 30;
+constexpr auto kIdlePeriod = std::chrono::milliseconds(100);
 
 int32 function_key_code(SDL_Keycode key)
 {
@@ -78,9 +106,12 @@ T result_of(std::future<T>& future, T fallback)
 
 class SdlOutput : public ScreenOutput {
 public:
-	explicit SdlOutput(int32 scale) : fScale(scale) {}
+	SdlOutput(int32 scale, sdl_screen::Fit fit) : fScale(scale), fFit(fit) {}
 
-	VirtualScreen* start();
+	// Null, and why in failure, when SDL's video cannot start.
+	VirtualScreen* start(std::string* failure);
+	int32 scale() const { return fScale; }
+	uint64 presents() const { return fPresents.load(); }
 	void stop();
 	uint32 windowId(const char* title);
 
@@ -92,10 +123,16 @@ private:
 	// A window's SDL side; only the SDL thread touches it.
 	struct Shown {
 		SDL_Window* window = nullptr;
-		SDL_Renderer* renderer = nullptr;
-		SDL_Texture* texture = nullptr;
-		int32 textureWidth = 0;
-		int32 textureHeight = 0;
+		// The content as scanned out this time and as last presented.
+		std::vector<uint32> scanned;
+		std::vector<uint32> presented;
+		// What the window system shows of the window is lost (exposed,
+		// moved, shown): present even an unchanged frame.
+		bool damaged = true;
+		// Shown, and not yet placed by the window manager.
+		bool placing = false;
+		// The X window behind it, where there is one; 0 otherwise.
+		uint64 xWindow = 0;
 		clipping_rect applied = {0, 0, -1, -1};
 		bool visible = false;
 		bool fullScreen = false;
@@ -106,21 +143,30 @@ private:
 	void submit(std::function<void()> task);
 	void wake();
 	bool runTasks();
-	void run(std::promise<VirtualScreen*>& started);
+	void run(std::promise<VirtualScreen*>& started, std::string* failure);
+	bool startVideo(std::string* failure);
+	int32 fittingScale(const SDL_Rect& display) const;
 	void loop();
 	void handleQueuedEvents();
 	void handle(const SDL_Event& event);
 	void handleWindowEvent(int32 id, const SDL_WindowEvent& event);
 	void handleKey(int32 id, const SDL_KeyboardEvent& event);
+	void handleSystemEvent(const SDL_SysWMmsg& message);
+	bool placeContent(Shown& shown, int32 x, int32 y);
+	void followMove(int32 id, Shown& shown, int32 x, int32 y);
+	void updateScrollLock(bool fallback);
 	void reconcile(int32 id);
 	void create(int32 id, const WindowView& view);
 	void destroy(int32 id);
-	void present();
-	void presentWindow(int32 id, Shown& shown, const WindowView& view);
+	bool present();
+	bool presentWindow(int32 id, Shown& shown, const WindowView& view);
+	bool copyToWindow(Shown& shown, int32 width, int32 height);
 	int32 showMessageBox(const AlertText& alert);
 	int32 coreId(uint32 sdlId) const;
 
-	const int32 fScale;
+	// Settled by the SDL thread before the screen opens.
+	int32 fScale;
+	const sdl_screen::Fit fFit;
 	SDL_Point fOrigin = {0, 0};
 	uint32 fWakeEvent = 0;
 	VirtualScreen* fScreen = nullptr;
@@ -132,13 +178,14 @@ private:
 	bool fStopping = false;
 
 	std::map<int32, Shown> fShown;
+	std::atomic<uint64> fPresents = 0;
 };
 
-VirtualScreen* SdlOutput::start()
+VirtualScreen* SdlOutput::start(std::string* failure)
 {
 	std::promise<VirtualScreen*> started;
 	std::future<VirtualScreen*> screen = started.get_future();
-	fThread = std::thread([&] { run(started); });
+	fThread = std::thread([&] { run(started, failure); });
 	VirtualScreen* opened = screen.get();
 	if (opened == nullptr)
 		fThread.join();
@@ -155,24 +202,56 @@ void SdlOutput::stop()
 	fThread.join();
 }
 
-void SdlOutput::run(std::promise<VirtualScreen*>& started)
+// What the environment names, so that a display that cannot be reached is
+// an error and not a silent fall to an invisible driver.
+bool SdlOutput::startVideo(std::string* failure)
+{
+	const char* display = std::getenv("DISPLAY");
+	const bool namesX = display != nullptr && display[0] != '\0';
+	if (!is_set("SDL_VIDEODRIVER")) {
+		x11_events::forgive_lost_wake_ups();
+		if (namesX && !x11_events::reachable(display)) {
+			*failure = std::string("cannot open display ") + display;
+			return false;
+		}
+		SDL_SetHint(SDL_HINT_VIDEODRIVER, namesX ? "x11" : "wayland");
+	}
+	if (SDL_Init(SDL_INIT_VIDEO) == 0)
+		return true;
+	*failure = SDL_GetError();
+	return false;
+}
+
+// The largest factor up to the one asked for at which the virtual screen
+// holds the area it must.
+int32 SdlOutput::fittingScale(const SDL_Rect& display) const
+{
+	int32 scale = fScale;
+	while (scale > 1 && (display.w / scale < fFit.width || display.h / scale < fFit.height))
+		scale--;
+	return scale;
+}
+
+void SdlOutput::run(std::promise<VirtualScreen*>& started, std::string* failure)
 {
 	name_current_thread("sdl screen");
 	// The program, not SDL, decides what interrupts do.
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 	SDL_Rect display;
-	if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_GetDisplayBounds(0, &display) != 0) {
+	if (!startVideo(failure) || !desktop_bounds(&display)) {
+		if (failure->empty())
+			*failure = SDL_GetError();
 		SDL_Quit();
 		started.set_value(nullptr);
 		return;
 	}
+	fScale = fittingScale(display);
+	// These drivers give the window surface as plain memory (on X11 shared
+	// with the server); without the hint SDL would put a GL renderer, on
+	// Mesa's llvmpipe with threads of its own, behind it.
 	const std::string driver = SDL_GetCurrentVideoDriver();
-	// Nothing watches these drivers' windows: without these hints SDL would
-	// start a GL stack for them, software-rendered and with threads of its own.
-	if (driver == "offscreen" || driver == "dummy") {
-		SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+	if (driver == "x11" || driver == "offscreen" || driver == "dummy")
 		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-	}
 	fOrigin = {display.x, display.y};
 	fThreadId = std::this_thread::get_id();
 	fWakeEvent = SDL_RegisterEvents(1);
@@ -189,16 +268,20 @@ void SdlOutput::loop()
 {
 	using Clock = std::chrono::steady_clock;
 	Clock::time_point nextPresent = Clock::now();
+	int unchangedPeriods = 0;
 	while (runTasks()) {
 		const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextPresent - Clock::now());
 		SDL_Event event;
 		if (SDL_WaitEventTimeout(&event, int(std::max<int64>(wait.count(), 0))) != 0) {
 			handle(event);
 			handleQueuedEvents();
+			unchangedPeriods = 0;
+			nextPresent = std::min(nextPresent, Clock::now() + kPresentPeriod);
 		}
 		if (Clock::now() >= nextPresent) {
-			present();
-			nextPresent = std::max(nextPresent + kPresentPeriod, Clock::now());
+			unchangedPeriods = present() ? 0 : unchangedPeriods + 1;
+			const auto period = unchangedPeriods >= kPeriodsBeforeIdle ? Clock::duration(kIdlePeriod) : Clock::duration(kPresentPeriod);
+			nextPresent = std::max(nextPresent + period, Clock::now());
 		}
 	}
 }
@@ -297,6 +380,9 @@ void SdlOutput::handle(const SDL_Event& event)
 			if ((SDL_GetModState() & KMOD_ALT) == 0)
 				fScreen->PressKey(coreId(event.text.windowID), 0, event.text.text);
 			break;
+		case SDL_SYSWMEVENT:
+			handleSystemEvent(*event.syswm.msg);
+			break;
 		case SDL_MOUSEBUTTONDOWN:
 			fScreen->ClickWindow(coreId(event.button.windowID),
 				BPoint(float(event.button.x / fScale), float(event.button.y / fScale)));
@@ -312,15 +398,12 @@ void SdlOutput::handleWindowEvent(int32 id, const SDL_WindowEvent& event)
 	if (found == fShown.end())
 		return;
 	Shown& shown = found->second;
+	if (event.event != SDL_WINDOWEVENT_CLOSE)
+		shown.damaged = true;
 	switch (event.event) {
 		case SDL_WINDOWEVENT_MOVED:
-			if (!shown.fullScreen) {
-				const int32 left = int32(floor_div(int64(event.data1) - fOrigin.x, fScale));
-				const int32 top = int32(floor_div(int64(event.data2) - fOrigin.y, fScale));
-				shown.applied = {left, top, left + shown.applied.right - shown.applied.left,
-					top + shown.applied.bottom - shown.applied.top};
-				hand_on(fScreen->MoveWindow(id, left, top));
-			}
+			if (!shown.fullScreen && !placeContent(shown, event.data1, event.data2))
+				followMove(id, shown, event.data1, event.data2);
 			break;
 		case SDL_WINDOWEVENT_MINIMIZED:
 		case SDL_WINDOWEVENT_HIDDEN:
@@ -343,9 +426,58 @@ void SdlOutput::handleWindowEvent(int32 id, const SDL_WindowEvent& event)
 	}
 }
 
+// Covers and the keyboard's lights, where the window system reports them.
+void SdlOutput::handleSystemEvent(const SDL_SysWMmsg& message)
+{
+	const x11_events::Notice notice = x11_events::read(message);
+	if (notice.kind == x11_events::Notice::Kind::lights)
+		updateScrollLock(false);
+	if (notice.kind != x11_events::Notice::Kind::visibility)
+		return;
+	for (auto& [id, shown] : fShown) {
+		if (shown.xWindow == notice.window)
+			hand_on(fScreen->SetObscured(id, notice.obscured));
+	}
+}
+
+// Scroll Lock as the window system holds it, like the keyboard's light;
+// where it holds none, as SDL's key events tell.
+void SdlOutput::updateScrollLock(bool fallback)
+{
+	set_modifier(B_SCROLL_LOCK, x11_events::scroll_lock().value_or(fallback));
+}
+
+// A window manager puts a new window's frame where the content was asked
+// to be. Once it has told the frame's extents, which SDL then allows for,
+// the content is put there; the move this brings is the one followed.
+bool SdlOutput::placeContent(Shown& shown, int32 x, int32 y)
+{
+	if (!std::exchange(shown.placing, false))
+		return false;
+	const SDL_Point wanted = {fOrigin.x + shown.applied.left * fScale, fOrigin.y + shown.applied.top * fScale};
+	int top = 0, left = 0, bottom = 0, right = 0;
+	if ((x == wanted.x && y == wanted.y) || SDL_GetWindowBordersSize(shown.window, &top, &left, &bottom, &right) != 0)
+		return false;
+	SDL_SetWindowPosition(shown.window, wanted.x, wanted.y);
+	return true;
+}
+
+// The user or the window manager moved the window: its content's place
+// on the display is its place on the virtual screen.
+void SdlOutput::followMove(int32 id, Shown& shown, int32 x, int32 y)
+{
+	const int32 left = int32(floor_div(int64(x) - fOrigin.x, fScale));
+	const int32 top = int32(floor_div(int64(y) - fOrigin.y, fScale));
+	shown.applied = {left, top, left + shown.applied.right - shown.applied.left,
+		top + shown.applied.bottom - shown.applied.top};
+	hand_on(fScreen->MoveWindow(id, left, top));
+}
+
 void SdlOutput::handleKey(int32 id, const SDL_KeyboardEvent& event)
 {
-	set_modifier(B_SCROLL_LOCK, (event.keysym.mod & KMOD_SCROLL) != 0);
+	if (event.keysym.sym == SDLK_SCROLLLOCK && event.type == SDL_KEYDOWN && event.repeat == 0)
+		x11_events::scroll_lock_pressed();
+	updateScrollLock((event.keysym.mod & KMOD_SCROLL) != 0);
 	if (event.type != SDL_KEYDOWN)
 		return;
 	const SDL_Keycode key = event.keysym.sym;
@@ -387,6 +519,7 @@ void SdlOutput::reconcile(int32 id)
 	}
 	if (view.shown != shown.visible) {
 		shown.visible = view.shown;
+		shown.placing = view.shown;
 		if (view.shown)
 			SDL_ShowWindow(shown.window);
 		else
@@ -403,7 +536,10 @@ void SdlOutput::create(int32 id, const WindowView& view)
 		(frame.bottom - frame.top + 1) * fScale, SDL_WINDOW_HIDDEN);
 	if (shown.window == nullptr)
 		return;
-	shown.renderer = SDL_CreateRenderer(shown.window, -1, 0);
+	if (x11_events::watch(shown.window)) {
+		shown.xWindow = x11_events::x_window_of(shown.window);
+		updateScrollLock(false);
+	}
 	shown.applied = frame;
 }
 
@@ -413,52 +549,60 @@ void SdlOutput::destroy(int32 id)
 	if (found == fShown.end())
 		return;
 	Shown& shown = found->second;
-	if (shown.texture != nullptr)
-		SDL_DestroyTexture(shown.texture);
-	if (shown.renderer != nullptr)
-		SDL_DestroyRenderer(shown.renderer);
 	if (shown.window != nullptr)
 		SDL_DestroyWindow(shown.window);
 	fShown.erase(found);
 }
 
-void SdlOutput::present()
+// True when a window was presented.
+bool SdlOutput::present()
 {
+	bool presented = false;
 	for (auto& [id, shown] : fShown) {
 		WindowView view;
-		if (shown.renderer != nullptr && fScreen->WindowInfo(id, &view) && view.shown && !view.minimized)
-			presentWindow(id, shown, view);
+		if (shown.window != nullptr && fScreen->WindowInfo(id, &view) && view.shown && !view.minimized)
+			presented = presentWindow(id, shown, view) || presented;
 	}
+	return presented;
 }
 
-void SdlOutput::presentWindow(int32 id, Shown& shown, const WindowView& view)
+// Only a changed frame, or one the window system lost, is presented: an
+// idle window costs a scan-out and a comparison each period.
+bool SdlOutput::presentWindow(int32 id, Shown& shown, const WindowView& view)
 {
 	const int32 width = view.frame.right - view.frame.left + 1;
 	const int32 height = view.frame.bottom - view.frame.top + 1;
-	if (shown.texture == nullptr || shown.textureWidth != width || shown.textureHeight != height) {
-		if (shown.texture != nullptr)
-			SDL_DestroyTexture(shown.texture);
-		shown.texture = SDL_CreateTexture(shown.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-			width, height);
-		shown.textureWidth = width;
-		shown.textureHeight = height;
-	}
-	void* pixels = nullptr;
-	int pitch = 0;
-	if (shown.texture == nullptr || SDL_LockTexture(shown.texture, nullptr, &pixels, &pitch) != 0)
-		return;
-	fScreen->ScanOut(id, static_cast<uint32*>(pixels), pitch / 4, width, height);
-	SDL_UnlockTexture(shown.texture);
-	SDL_RenderClear(shown.renderer);
-	SDL_RenderCopy(shown.renderer, shown.texture, nullptr, nullptr);
-	SDL_RenderPresent(shown.renderer);
+	shown.scanned.resize(size_t(width) * size_t(height));
+	fScreen->ScanOut(id, shown.scanned.data(), width, width, height);
+	return (shown.damaged || shown.scanned != shown.presented) && copyToWindow(shown, width, height);
+}
+
+// Through the window's surface, which for a window this small costs the
+// least of SDL's ways to show pixels (see the README).
+bool SdlOutput::copyToWindow(Shown& shown, int32 width, int32 height)
+{
+	SDL_Surface* target = SDL_GetWindowSurface(shown.window);
+	SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(shown.scanned.data(), width, height, 32,
+		width * 4, SDL_PIXELFORMAT_RGB888);
+	const bool copied = target != nullptr && source != nullptr && SDL_BlitScaled(source, nullptr, target, nullptr) == 0
+		&& SDL_UpdateWindowSurface(shown.window) == 0;
+	SDL_FreeSurface(source);
+	if (!copied)
+		return false;
+	std::swap(shown.presented, shown.scanned);
+	shown.damaged = false;
+	fPresents++;
+	return true;
 }
 
 int32 SdlOutput::showMessageBox(const AlertText& alert)
 {
 	std::vector<SDL_MessageBoxButtonData> buttons;
 	for (size_t index = 0; index < alert.buttons.size(); index++) {
-		const uint32 flags = index == 0 ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0;
+		// Escape takes the first button; Return the last, the default one.
+		uint32 flags = index == 0 ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0;
+		if (index + 1 == alert.buttons.size())
+			flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
 		buttons.push_back({flags, int(index), alert.buttons[index].c_str()});
 	}
 	const SDL_MessageBoxData box = {message_box_flags(alert.type), nullptr, alert.title.c_str(),
@@ -482,10 +626,10 @@ SdlOutput* running = nullptr;
 
 } // namespace
 
-VirtualScreen* sdl_screen::open(int32 scale)
+VirtualScreen* sdl_screen::open(int32 scale, Fit fit, std::string* failure)
 {
-	auto* output = new SdlOutput(scale);
-	VirtualScreen* screen = output->start();
+	auto* output = new SdlOutput(scale, fit);
+	VirtualScreen* screen = output->start(failure);
 	if (screen == nullptr) {
 		delete output;
 		return nullptr;
@@ -494,6 +638,16 @@ VirtualScreen* sdl_screen::open(int32 scale)
 	running = output;
 	std::atexit([] { running->stop(); });
 	return screen;
+}
+
+uint64 sdl_screen::presents()
+{
+	return running != nullptr ? running->presents() : 0;
+}
+
+int32 sdl_screen::scale()
+{
+	return running != nullptr ? running->scale() : 1;
 }
 
 uint32 sdl_screen::window_id(const char* title)

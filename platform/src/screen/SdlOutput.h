@@ -1,18 +1,22 @@
 // The SDL screen: each window is a real window that shows its part of the
-// virtual screen, scaled by a whole factor. The virtual screen has the size
-// of the first display divided by the factor, and a window's place on it is
-// its place on that display.
+// virtual screen, scaled by a whole factor. The virtual screen is the
+// rectangle around all displays divided by the factor, and a window's place
+// on it is its place in that rectangle.
 //
 // SDL's video and events run on one thread of their own: it creates, moves
-// and shows the windows as their records change, presents every shown window
-// 60 times a second, and posts the user's input to the windows' loopers.
+// and shows the windows as their records change, looks at every shown
+// window 60 times a second (10 once nothing has changed for half a second)
+// and presents it when its content changed or the window system lost it,
+// and posts the user's input to the windows' loopers.
 //
 // What SDL tells, and so what the direct windows hear of: a window hidden,
 // shown, minimised, restored or exposed, and moved (including partly off the
-// display, which clips it). What it cannot tell: another program's window
-// covering part of ours, so a covered window is still taken as fully
-// visible. Focus changes are not occlusion and are ignored.
+// display, which clips it). On X11 the server also tells when another
+// window covers ours (x11_events.h); elsewhere a covered window is still
+// taken as fully visible. Focus changes are not occlusion and are ignored.
 #pragma once
+
+#include <string>
 
 #include <SupportDefs.h>
 
@@ -20,8 +24,23 @@ class VirtualScreen;
 
 namespace sdl_screen {
 
-// Starts SDL; null when its video cannot start.
-VirtualScreen* open(int32 scale);
+// The area the virtual screen must hold, from its top-left corner.
+struct Fit {
+	int32 width = 1;
+	int32 height = 1;
+};
+
+// Starts SDL at the largest factor up to scale whose virtual screen holds
+// fit; null, and why in failure, when its video cannot start. Unless
+// SDL_VIDEODRIVER names one, the driver is the one for the display the
+// environment names, never an invisible one.
+VirtualScreen* open(int32 scale, Fit fit, std::string* failure);
+
+// The factor the running SDL screen shows windows at.
+int32 scale();
+
+// How many times a window's content was presented, for tests.
+uint64 presents();
 
 // For tests, which push SDL events for a window: its SDL id, 0 for none.
 uint32 window_id(const char* title);

@@ -24,6 +24,7 @@ struct VirtualScreen::Window {
 	WindowAlignment alignment;
 	bool shown = false;
 	bool minimized = false;
+	bool obscured = false;
 	bool fullScreen = false;
 	uint64 activation = 0;
 	DirectState pushed;
@@ -330,11 +331,21 @@ status_t VirtualScreen::RequestClose(int32 id)
 
 Deliveries VirtualScreen::SetMinimized(int32 id, bool minimized)
 {
+	return setFlag(id, &Window::minimized, minimized);
+}
+
+Deliveries VirtualScreen::SetObscured(int32 id, bool obscured)
+{
+	return setFlag(id, &Window::obscured, obscured);
+}
+
+Deliveries VirtualScreen::setFlag(int32 id, bool Window::*flag, bool value)
+{
 	std::lock_guard guard(fLock);
 	Window* window = find(id);
-	if (window == nullptr || window->minimized == minimized)
+	if (window == nullptr || window->*flag == value)
 		return {};
-	window->minimized = minimized;
+	window->*flag = value;
 	return changed(id);
 }
 
@@ -480,6 +491,8 @@ clipping_rect VirtualScreen::frameOf(const Window& window) const
 // which draw into the same frame buffer.
 std::vector<clipping_rect> VirtualScreen::visiblePartsOf(const Window& window) const
 {
+	if (window.obscured)
+		return {};
 	std::vector<clipping_rect> covers;
 	for (const auto& [id, cover] : fCovers)
 		covers.push_back(cover);

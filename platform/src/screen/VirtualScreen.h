@@ -101,6 +101,9 @@ public:
 	status_t PressKey(int32 id, int32 key, const char* bytes);
 	status_t RequestClose(int32 id);
 	[[nodiscard]] Deliveries SetMinimized(int32 id, bool minimized);
+	// The window system says another window covers part or all of the
+	// window, without saying which part: none of it counts as visible.
+	[[nodiscard]] Deliveries SetObscured(int32 id, bool obscured);
 	[[nodiscard]] Deliveries AddCover(const clipping_rect& cover, int32* id);
 	[[nodiscard]] Deliveries RemoveCover(int32 id, bool* found);
 	[[nodiscard]] Deliveries RemoveAllCovers();
@@ -136,6 +139,7 @@ private:
 	bool isOnScreen(const Window& window) const;
 	int32 mostRecent(const char* title, bool onScreenOnly) const;
 	Deliveries changed(int32 id);
+	Deliveries setFlag(int32 id, bool Window::*flag, bool value);
 	Deliveries refreshAll();
 	status_t clickLocked(int32 id, BPoint where);
 	status_t post(int32 id, BMessage& message);

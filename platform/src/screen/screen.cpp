@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include <HeadlessScreen.h>
 #include <ScreenSettings.h>
@@ -23,7 +24,10 @@ struct Settings {
 	std::mutex lock;
 	std::optional<screen_choice> choice;
 	std::optional<int32> scale;
+	int32 fitWidth = 1;   // the window the display must hold
+	int32 fitHeight = 1;
 	VirtualScreen* screen = nullptr;
+	std::string failure;
 	bool headless = false;
 };
 
@@ -60,7 +64,7 @@ bool has_display()
 	return true;
 }
 
-VirtualScreen* open_display(int32)
+VirtualScreen* open_display(Settings&, int32)
 {
 	return canvas_screen::open();
 }
@@ -76,9 +80,9 @@ bool has_display()
 	return is_set("SDL_VIDEODRIVER") || is_set("DISPLAY") || is_set("WAYLAND_DISPLAY");
 }
 
-VirtualScreen* open_display(int32 scale)
+VirtualScreen* open_display(Settings& state, int32 scale)
 {
-	return sdl_screen::open(scale);
+	return sdl_screen::open(scale, {state.fitWidth, state.fitHeight}, &state.failure);
 }
 #endif
 
@@ -94,10 +98,13 @@ void open_screen(Settings& state)
 {
 	const screen_choice choice = state.choice.value_or(choice_from_environment());
 	if (wants_sdl(choice)) {
-		state.screen = open_display(state.scale.value_or(scale_from_environment()));
+		state.screen = open_display(state, state.scale.value_or(scale_from_environment()));
 		if (state.screen != nullptr)
 			return;
-		fprintf(stderr, "The SDL screen could not start: windows go to the headless screen.\n");
+		// Who asks for SDL by name hears why it failed through screen_failure().
+		if (choice == screen_choice::automatic)
+			fprintf(stderr, "The SDL screen could not start (%s): windows go to the headless screen.\n",
+				state.failure.c_str());
 	}
 	state.screen = new VirtualScreen(HeadlessScreen::kWidth, HeadlessScreen::kHeight, B_RGB32);
 	state.headless = true;
@@ -150,4 +157,31 @@ status_t set_screen_scale(int32 factor)
 		return B_NOT_ALLOWED;
 	state.scale = factor;
 	return B_OK;
+}
+
+status_t set_screen_fit(int32 width, int32 height)
+{
+	if (width < 1 || height < 1)
+		return B_BAD_VALUE;
+	Settings& state = settings();
+	std::lock_guard guard(state.lock);
+	if (state.screen != nullptr)
+		return B_NOT_ALLOWED;
+	state.fitWidth = width;
+	state.fitHeight = height;
+	return B_OK;
+}
+
+int32 screen_scale()
+{
+#ifdef __EMSCRIPTEN__
+	return 1;
+#else
+	return screen_is_headless() ? 1 : sdl_screen::scale();
+#endif
+}
+
+std::string screen_failure()
+{
+	return opened_settings().failure;
 }
