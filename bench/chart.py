@@ -52,7 +52,8 @@ def draw(data, path):
 		axis.grid(True, which="major", alpha=0.3)
 	axes[0].set_ylabel("ms per frame (median)")
 	axes[0].legend()
-	figure.suptitle(f"The demo's scene, 24 poses a cycle; {data['load'][0]}", fontsize=9)
+	figure.suptitle(f"The demo's scene, 24 poses a cycle, medians of interleaved rounds\nbefore them: {data['load'][0]};"
+		f" after: {data['load'][-1]}", fontsize=9)
 	figure.tight_layout()
 	figure.savefig(path, dpi=100)
 

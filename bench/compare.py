@@ -24,6 +24,8 @@ MODES = {0: "draws nothing", 1: "wireframe", 2: "flat", 3: "Gouraud", 4: "Phong"
 PAIRS = [("Gouraud", 3, "lit"), ("textured", 6, "textured"), ("demo", 5, "lit"), ("nothing", 0, "none")]
 GL_SHADING = {"lit": "GL lit", "textured": "GL lit+textured", "none": "GL no draw"}
 QUICK_MODES = sorted({mode for _, mode, _ in PAIRS})
+# Object 2 drawn in lines: the spans are object 1's alone.
+LINE_MODES = {1}
 # Read by Mesa when the driver loads, so each runs as a process of its own.
 # LIBGL_ALWAYS_SOFTWARE keeps a machine with a GPU on the software drivers.
 ONE_THREAD = {"GALLIUM_DRIVER": "llvmpipe", "LP_NUM_THREADS": "0"}
@@ -142,6 +144,17 @@ def medians(rounds):
 	return out
 
 
+def spread_note(rounds):
+	"""How far apart the rounds' times of one benchmark lie, over its median."""
+	spreads = []
+	for program, results in rounds[0].items():
+		for name in results:
+			ms = [r[program][name][0] for r in rounds]
+			spreads.append((max(ms) - min(ms)) / statistics.median(ms))
+	return (f"a benchmark's times spread over the rounds by {100 * statistics.median(spreads):.0f} % of their median"
+		f" (the median benchmark), {100 * max(spreads):.0f} % at the most")
+
+
 def callgrind_count(command, env):
 	"""Instructions of the cycle's frames and what they drew, from one run."""
 	with tempfile.TemporaryDirectory() as folder:
@@ -213,7 +226,7 @@ def print_comparison(times, peers, renderers):
 def print_counts(counts, modes, sizes):
 	print("\ninstructions per frame (callgrind, one thread), per drawn pixel and per span; 'drawing': less a frame"
 		" of that size that draws nothing")
-	print(f"{'size':>10}  {'frame':30}{'per frame':>12}{'drawing':>10}{'per pixel':>11}{'per span':>10}"
+	print(f"{'size':>10}  {'frame':32}{'per frame':>12}{'drawing':>10}{'per pixel':>11}{'per span':>10}"
 		f"{'drawing/span':>14}{'pixels':>10}{'spans':>8}")
 	for s in sizes:
 		for program, nothing, kinds in (("velmor", 0, modes), ("GL", "none", GL_SHADING)):
@@ -229,8 +242,9 @@ def count_row(counts, program, kind, nothing, size):
 	drawing = c["instructions"] - counts[(program, nothing, size)]["instructions"]
 	label = f"velmor mode {kind} {MODES[kind]}" if program == "velmor" else f"llvmpipe {GL_SHADING[kind]}"
 	per_pixel = f"{c['instructions'] / c['pixels']:11.1f}" if c["pixels"] else f"{'':11}"
-	per_span = f"{c['instructions'] / c['spans']:10.1f}{drawing / c['spans']:14.1f}" if c["spans"] else f"{'':24}"
-	return (f"{label:30}{c['instructions'] / 1e6:10.3f} M{drawing / 1e6:8.3f} M{per_pixel}{per_span}"
+	spanned = c["spans"] and not (program == "velmor" and kind in LINE_MODES)
+	per_span = f"{c['instructions'] / c['spans']:10.1f}{drawing / c['spans']:14.1f}" if spanned else f"{'':24}"
+	return (f"{label:32}{c['instructions'] / 1e6:10.3f} M{drawing / 1e6:8.3f} M{per_pixel}{per_span}"
 		f"{c['pixels']:10.0f}{c['spans']:8.0f}")
 
 
@@ -270,9 +284,11 @@ def main():
 	rounds = args.rounds or (3 if args.quick else 5)
 	loads = [load_note()]
 	started = time.monotonic()
-	times = medians([timer.round() for _ in range(rounds)])
+	timed = [timer.round() for _ in range(rounds)]
+	times = medians(timed)
 	loads.append(load_note())
-	print(f"{rounds} interleaved rounds in {time.monotonic() - started:.0f} s; before: {loads[0]}; after: {loads[1]}\n")
+	print(f"{rounds} interleaved rounds in {time.monotonic() - started:.0f} s; before: {loads[0]}; after: {loads[1]};"
+		f" {spread_note(timed)}\n")
 	print_ours(times["velmor"], modes)
 	if timer.peers:
 		print_comparison(times, timer.peers, timer.renderers)
