@@ -100,6 +100,10 @@ bool save_pair(const std::string& folder, int32 mode, Shading shading, const cha
 	bench_scene::apply_pose(ours.get(), poses[0]);
 	ours->renderScene();
 	gl_scene::Scene scene(ours.get(), poses, shading);
+	if (!scene.ready()) {
+		std::fprintf(stderr, "velmor_gl_peer: the GL scene could not be set up\n");
+		return false;
+	}
 	scene.render(0);
 	const std::string suffix = std::to_string(size.width) + "x" + std::to_string(size.height) + ".png";
 	const bool saved = save_png(folder + "/velmor-mode" + std::to_string(mode) + "-" + suffix, ours->doubleBuffer, size)
