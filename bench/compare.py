@@ -9,6 +9,7 @@ import concurrent.futures
 import json
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -211,16 +212,20 @@ def print_comparison(times, peers, renderers):
 				peer_ms = times[label][peer_name(shading, s)][0]
 				row += f" | {ms:9.3f}{peer_ms:10.3f}{peer_ms / ms:13.2f}"
 			print(row)
+
+
+def print_all_cores(ours):
 	print("\nvelmor on all cores, a frame over one that draws nothing:")
 	for s in SIZES:
-		nothing = times["velmor"][ours_name(0, 0, s)][0]
-		cells = ", ".join(f"mode {m} {times['velmor'][ours_name(m, 0, s)][0] / nothing:.2f}x"
-			for _, m, _ in PAIRS if m != 0)
+		nothing = ours[ours_name(0, 0, s)][0]
+		cells = ", ".join(f"mode {m} {ours[ours_name(m, 0, s)][0] / nothing:.2f}x" for _, m, _ in PAIRS if m != 0)
 		print(f"  {size_name(s)}: {cells}")
+
+
+def print_pixels(ours, peer):
 	print("\ndrawn pixels per frame, velmor / GL, the same geometry on both:")
 	for s in SIZES:
-		gl_pixels = times[peers[0]][peer_name("lit", s)][1]
-		print(f"  {size_name(s)}: {times['velmor'][ours_name(3, 1, s)][1]:.0f} / {gl_pixels:.0f}")
+		print(f"  {size_name(s)}: {ours[ours_name(3, 1, s)][1]:.0f} / {peer[peer_name('lit', s)][1]:.0f}")
 
 
 def print_counts(counts, modes, sizes):
@@ -274,6 +279,33 @@ def parse_arguments():
 	return parser.parse_args()
 
 
+def time_rounds(timer, rounds):
+	"""The medians over the rounds, and the machine's load before and after."""
+	loads = [load_note()]
+	started = time.monotonic()
+	timed = [timer.round() for _ in range(rounds)]
+	loads.append(load_note())
+	print(f"{rounds} interleaved rounds in {time.monotonic() - started:.0f} s; before: {loads[0]}; after: {loads[1]};"
+		f" {spread_note(timed)}\n")
+	return medians(timed), loads
+
+
+def counts_if_possible(args, bench_dir, modes):
+	"""The instruction counts, or {} with the reason printed."""
+	if args.no_counts:
+		return {}
+	if not os.path.exists(os.path.join(bench_dir, "velmor_count")):
+		print("\nvelmor_count was not built (valgrind/callgrind.h missing): no instruction counts")
+		return {}
+	if shutil.which("valgrind") is None:
+		print("\nno valgrind on the PATH: no instruction counts")
+		return {}
+	count_sizes = SIZES[:1] if args.quick else SIZES
+	counts = count_instructions(bench_dir, modes, count_sizes)
+	print_counts(counts, modes, count_sizes)
+	return counts
+
+
 def main():
 	args = parse_arguments()
 	if not args.no_build:
@@ -281,28 +313,15 @@ def main():
 	bench_dir = os.path.join(args.build_dir, "bench")
 	modes = QUICK_MODES if args.quick else list(MODES)
 	timer = Timer(bench_dir, modes, QUICK_PEERS if args.quick else list(PEERS), args.min_time)
-	rounds = args.rounds or (3 if args.quick else 5)
-	loads = [load_note()]
-	started = time.monotonic()
-	timed = [timer.round() for _ in range(rounds)]
-	times = medians(timed)
-	loads.append(load_note())
-	print(f"{rounds} interleaved rounds in {time.monotonic() - started:.0f} s; before: {loads[0]}; after: {loads[1]};"
-		f" {spread_note(timed)}\n")
+	times, loads = time_rounds(timer, args.rounds or (3 if args.quick else 5))
 	print_ours(times["velmor"], modes)
+	print_all_cores(times["velmor"])
 	if timer.peers:
 		print_comparison(times, timer.peers, timer.renderers)
+		print_pixels(times["velmor"], times[timer.peers[0]])
 	else:
 		print("\nvelmor_gl_peer was not built (EGL or OpenGL missing): no comparison")
-	counts = {}
-	if args.no_counts:
-		pass
-	elif not os.path.exists(os.path.join(bench_dir, "velmor_count")):
-		print("\nvelmor_count was not built (valgrind/callgrind.h missing): no instruction counts")
-	else:
-		count_sizes = SIZES[:1] if args.quick else SIZES
-		counts = count_instructions(bench_dir, modes, count_sizes)
-		print_counts(counts, modes, count_sizes)
+	counts = counts_if_possible(args, bench_dir, modes)
 	if args.json:
 		save_json(args.json, times, counts, timer.peers, timer.renderers, loads)
 
