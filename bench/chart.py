@@ -6,8 +6,12 @@ in Debian's own /usr/bin/python3)."""
 
 import argparse
 import json
+import sys
 
 import matplotlib
+
+# compare.py is imported for its names alone: no byte code left in bench/.
+sys.dont_write_bytecode = True
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402  (the back end comes first)

@@ -147,6 +147,8 @@ def medians(rounds):
 
 def spread_note(rounds):
 	"""How far apart the rounds' times of one benchmark lie, over its median."""
+	if len(rounds) < 2:
+		return "one round, no spread"
 	spreads = []
 	for program, results in rounds[0].items():
 		for name in results:
