@@ -1,29 +1,45 @@
 #!/usr/bin/env python3
-"""Builds the benchmarks, runs velmor's frame benchmarks and the Mesa peer in
-three driver configurations, and prints velmor's frame times and the
-comparison with the peer."""
+"""Builds the benchmarks, times velmor's frames and the GL peer's (Mesa's
+llvmpipe on one thread and on all cores, softpipe) in interleaved rounds,
+counts the instructions of a frame of each under callgrind, and prints the
+medians, the ratios and the counts."""
 
 import argparse
+import concurrent.futures
 import json
 import os
+import re
+import shutil
+import statistics
 import subprocess
 import sys
+import tempfile
+import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-SIZES = [(200, 200), (640, 480), (1920, 1080)]
-MODES = {1: "wireframe", 2: "flat", 3: "Gouraud", 4: "Phong", 5: "environment",
+SIZES = [(200, 200), (640, 480), (1920, 1080), (3840, 2160)]
+MODES = {0: "draws nothing", 1: "wireframe", 2: "flat", 3: "Gouraud", 4: "Phong", 5: "environment",
 	6: "Gouraud textured", 7: "Phong textured", 8: "environment textured"}
-# Our mode against the peer's shading.
-PAIRS = [("Gouraud", 3, "lit"), ("textured", 6, "textured"), ("demo", 5, "lit")]
-GL_SHADING = {"lit": "GL lit", "textured": "GL lit+textured"}
+# Our mode against the peer's shading; mode 0 and "none" draw no object.
+PAIRS = [("Gouraud", 3, "lit"), ("textured", 6, "textured"), ("demo", 5, "lit"), ("nothing", 0, "none")]
+GL_SHADING = {"lit": "GL lit", "textured": "GL lit+textured", "none": "GL no draw"}
+QUICK_MODES = sorted({mode for _, mode, _ in PAIRS})
+# Object 2 drawn in lines: the spans are object 1's alone.
+LINE_MODES = {1}
 # Read by Mesa when the driver loads, so each runs as a process of its own.
 # LIBGL_ALWAYS_SOFTWARE keeps a machine with a GPU on the software drivers.
-PEERS = [
-	("llvmpipe, 1 thread", {"GALLIUM_DRIVER": "llvmpipe", "LP_NUM_THREADS": "0"}, "llvmpipe"),
-	("llvmpipe, default threads", {"GALLIUM_DRIVER": "llvmpipe"}, "llvmpipe"),
-	("softpipe", {"GALLIUM_DRIVER": "softpipe"}, "softpipe"),
-]
+ONE_THREAD = {"GALLIUM_DRIVER": "llvmpipe", "LP_NUM_THREADS": "0"}
+PEERS = {
+	"llvmpipe, 1 thread": (ONE_THREAD, "llvmpipe"),
+	"llvmpipe, all cores": ({"GALLIUM_DRIVER": "llvmpipe"}, "llvmpipe"),
+	"softpipe": ({"GALLIUM_DRIVER": "softpipe"}, "softpipe"),
+}
+QUICK_PEERS = ["llvmpipe, 1 thread", "llvmpipe, all cores"]
+# Our frames on one thread and on one per core, beside the peer's.
+THREADED = {"llvmpipe, 1 thread": 1, "llvmpipe, all cores": 0, "softpipe": 1}
+# valgrind runs at once; the counts do not depend on the machine's load.
+COUNT_JOBS = 4
 
 
 def build(build_dir):
@@ -31,112 +47,285 @@ def build(build_dir):
 	subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-DVELMOR_BUILD_BENCH=ON",
 		"-DCMAKE_BUILD_TYPE=Release", "-DVELMOR_BUILD_APP=OFF", "-DVELMOR_BUILD_TESTS=OFF"],
 		check=True, stdout=subprocess.DEVNULL)
-	subprocess.run(["cmake", "--build", build_dir, "-j", str(os.cpu_count() or 2)],
+	subprocess.run(["cmake", "--build", build_dir, "-j", str(min(os.cpu_count() or 2, 6))],
 		check=True, stdout=subprocess.DEVNULL)
-
-
-def run_json(command, env=None):
-	result = subprocess.run(command, env=env, check=True, stdout=subprocess.PIPE, text=True)
-	return json.loads(result.stdout)
-
-
-def frame_results(report):
-	"""Maps (benchmark, shading, mode, width, height) to (ms per frame, pixels
-	per frame), the median of the repetitions; stops at a benchmark that failed."""
-	results = {}
-	for run in report["benchmarks"]:
-		if run.get("error_occurred"):
-			sys.exit(f"{run['name']}: {run.get('error_message', 'failed')}")
-		if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
-			continue
-		family, *parts = run["run_name"].split("/")
-		values = dict(p.split(":") for p in parts if ":" in p)
-		shading = next((p for p in parts if ":" not in p and p != "real_time"), "")
-		key = (family, shading, int(values.get("mode", 0)), int(values["width"]), int(values["height"]))
-		results[key] = (run["frame_time"] * 1000, run["pixels/frame"])
-	return results
-
-
-def ours_key(benchmark, mode, size):
-	return (benchmark, "", mode, *size)
-
-
-def peer_key(shading, size):
-	return ("glScene", shading, 0, *size)
 
 
 def size_name(size):
 	return f"{size[0]}x{size[1]}"
 
 
-def print_ours(ours):
-	print("velmor, ms per frame, and in times the frame's clearDoubleBuffer")
-	print(f"{'':28}" + "".join(f"{size_name(s):>21}" for s in SIZES))
-	clear = {s: ours[ours_key("clearDoubleBuffer", 0, s)][0] for s in SIZES}
-	print(f"{'clearDoubleBuffer':28}" + "".join(f"{clear[s]:10.4f} ms{'':8}" for s in SIZES))
-	for mode, name in MODES.items():
-		cells = []
-		for s in SIZES:
-			ms = ours[ours_key("renderScene", mode, s)][0]
-			cells.append(f"{ms:10.4f} ms {ms / clear[s]:6.1f}x")
-		print(f"{f'mode {mode} {name}':28}" + "".join(cells))
+def size_filter(size):
+	return f"width:{size[0]}/height:{size[1]}"
 
 
-def print_comparison(ours, peers):
-	print("\nvelmor against Mesa's OpenGL, ms per frame; peer/ours above 1: velmor is faster")
-	for (label, renderer, _), (_, settings, _) in zip(peers, PEERS):
-		variables = " ".join(f"{k}={v}" for k, v in settings.items())
-		print(f"  {label}: {variables}, GL_RENDERER {renderer}")
-	print(f"{'size':>10}  {'shading':36}{'velmor':>8}" + "".join(f" | {label:>25}" for label, _, _ in peers))
-	print(f"{'':48}{'ms':>8}" + "".join(f" | {'ms':>13}{'peer/ours':>12}" for _ in peers))
-	for s in SIZES:
-		for name, mode, shading in PAIRS:
-			ms = ours[ours_key("renderScene", mode, s)][0]
-			row = f"{size_name(s):>10}  {f'{name}: mode {mode} vs {GL_SHADING[shading]}':36}{ms:8.3f}"
-			for _, _, results in peers:
-				peer_ms = results[peer_key(shading, s)][0]
-				row += f" | {peer_ms:13.3f}{peer_ms / ms:12.2f}"
-			print(row)
-	print("\ndrawn pixels per frame, velmor / GL, the same geometry on both:")
-	for s in SIZES:
-		gl_pixels = peers[0][2][peer_key("lit", s)][1]
-		print(f"  {size_name(s)}: {ours[ours_key('renderScene', 3, s)][1]:.0f} / {gl_pixels:.0f}")
+def ours_name(mode, threads, size):
+	if threads == 1:
+		return f"renderScene/mode:{mode}/{size_filter(size)}"
+	return f"renderSceneThreads/mode:{mode}/threads:{threads}/{size_filter(size)}"
 
 
-def run_peer(peer, label, settings, driver, extra):
+def peer_name(shading, size):
+	return f"glScene/{shading}/{size_filter(size)}"
+
+
+def clear_name(size):
+	return f"clearDoubleBuffer/{size_filter(size)}"
+
+
+def peer_environment(settings):
 	env = {k: v for k, v in os.environ.items() if k not in ("GALLIUM_DRIVER", "LP_NUM_THREADS")}
 	env.update(settings, LIBGL_ALWAYS_SOFTWARE="1")
-	report = run_json([peer, "--benchmark_format=json"] + extra, env)
-	renderer = report["context"].get("gl_renderer", "?")
-	if driver not in renderer:
-		sys.exit(f"peer {label}: expected the {driver} driver, GL reports {renderer}")
-	return label, renderer, frame_results(report)
+	return env
 
 
-def main():
+def run_benchmarks(command, pattern, min_time, env=None):
+	"""Maps each benchmark's name to (ms per frame, drawn pixels per frame)
+	and gives the JSON context; stops at a benchmark that failed."""
+	result = subprocess.run(command + [f"--benchmark_filter={pattern}", "--benchmark_format=json",
+		f"--benchmark_min_time={min_time}"], env=env, check=True, stdout=subprocess.PIPE, text=True)
+	report = json.loads(result.stdout)
+	times = {}
+	for run in report["benchmarks"]:
+		if run.get("error_occurred"):
+			sys.exit(f"{run['name']}: {run.get('error_message', 'failed')}")
+		name = run["run_name"].removesuffix("/real_time")
+		times[name] = (run["frame_time"] * 1000, run.get("pixels/frame", 0))
+	return times, report["context"]
+
+
+class Timer:
+	"""One round is every size in turn, and at each size our frames, then
+	each peer's, so that a change in the machine's load meets all alike."""
+
+	def __init__(self, bench_dir, modes, peers, min_time):
+		self.ours = [os.path.join(bench_dir, "velmor_bench")]
+		self.peer = os.path.join(bench_dir, "velmor_gl_peer")
+		self.modes = modes
+		self.peers = peers if os.path.exists(self.peer) else []
+		self.min_time = min_time
+		self.renderers = {}
+
+	def ours_pattern(self, size):
+		modes = "|".join(str(m) for m in self.modes)
+		threaded = "|".join(str(m) for _, m, _ in PAIRS)
+		return (f"^(renderScene/mode:({modes})/{size_filter(size)}|clearDoubleBuffer/{size_filter(size)}"
+			f"|renderSceneThreads/mode:({threaded})/threads:0/{size_filter(size)})/")
+
+	def peer_times(self, label, size):
+		settings, driver = PEERS[label]
+		pattern = f"^glScene/[a-z]+/{size_filter(size)}/"
+		times = {}
+		for extra in ([], ["--no-draw"]):
+			found, context = run_benchmarks([self.peer] + extra, pattern, self.min_time, peer_environment(settings))
+			renderer = context.get("gl_renderer", "?")
+			if driver not in renderer:
+				sys.exit(f"peer {label}: expected the {driver} driver, GL reports {renderer}")
+			self.renderers[label] = renderer
+			times.update(found)
+		return times
+
+	def round(self):
+		"""{"velmor": {name: (ms, pixels)}, peer label: {...}}"""
+		times = {"velmor": {}, **{label: {} for label in self.peers}}
+		for size in SIZES:
+			times["velmor"].update(run_benchmarks(self.ours, self.ours_pattern(size), self.min_time)[0])
+			for label in self.peers:
+				times[label].update(self.peer_times(label, size))
+		return times
+
+
+def medians(rounds):
+	"""The median time of each benchmark over the rounds, and its pixels."""
+	out = {}
+	for program in rounds[0]:
+		out[program] = {}
+		for name, (_, pixels) in rounds[0][program].items():
+			out[program][name] = (statistics.median(r[program][name][0] for r in rounds), pixels)
+	return out
+
+
+def spread_note(rounds):
+	"""How far apart the rounds' times of one benchmark lie, over its median."""
+	if len(rounds) < 2:
+		return "one round, no spread"
+	spreads = []
+	for program, results in rounds[0].items():
+		for name in results:
+			ms = [r[program][name][0] for r in rounds]
+			spreads.append((max(ms) - min(ms)) / statistics.median(ms))
+	return (f"a benchmark's times spread over the rounds by {100 * statistics.median(spreads):.0f} % of their median"
+		f" (the median benchmark), {100 * max(spreads):.0f} % at the most")
+
+
+def callgrind_count(command, env):
+	"""Instructions of the cycle's frames and what they drew, from one run."""
+	with tempfile.TemporaryDirectory() as folder:
+		out = os.path.join(folder, "callgrind.out")
+		result = subprocess.run(["valgrind", "--tool=callgrind", "--collect-atstart=no",
+			f"--callgrind-out-file={out}"] + command, env=env, check=True, stdout=subprocess.PIPE,
+			stderr=subprocess.DEVNULL, text=True)
+		with open(out) as f:
+			totals = re.search(r"^totals: (\d+)", f.read(), re.MULTILINE)
+	drawn = json.loads(result.stdout)
+	return {"instructions": int(totals.group(1)) / drawn["frames"], "pixels": drawn["pixels"] / drawn["frames"],
+		"spans": drawn["spans"] / drawn["frames"]}
+
+
+def count_instructions(bench_dir, modes, sizes):
+	"""{("velmor", mode, size) or ("GL", shading, size): per-frame counts}"""
+	ours = os.path.join(bench_dir, "velmor_count")
+	peer = os.path.join(bench_dir, "velmor_gl_count")
+	jobs = {("velmor", m, s): ([ours, str(m), str(s[0]), str(s[1])], None) for s in sizes for m in modes}
+	if os.path.exists(peer):
+		env = peer_environment(ONE_THREAD)
+		for s in sizes:
+			for shading in GL_SHADING:
+				jobs[("GL", shading, s)] = ([peer, shading, str(s[0]), str(s[1])], env)
+	with concurrent.futures.ThreadPoolExecutor(COUNT_JOBS) as pool:
+		futures = {key: pool.submit(callgrind_count, *job) for key, job in jobs.items()}
+		return {key: future.result() for key, future in futures.items()}
+
+
+def print_ours(ours, modes):
+	print("velmor on one thread, ms per frame, and in times the frame's clearDoubleBuffer")
+	print(f"{'':28}" + "".join(f"{size_name(s):>21}" for s in SIZES))
+	clear = {s: ours[clear_name(s)][0] for s in SIZES}
+	print(f"{'clearDoubleBuffer':28}" + "".join(f"{clear[s]:10.4f} ms{'':8}" for s in SIZES))
+	for mode in modes:
+		cells = [f"{ours[ours_name(mode, 1, s)][0]:10.4f} ms {ours[ours_name(mode, 1, s)][0] / clear[s]:6.1f}x"
+			for s in SIZES]
+		print(f"{f'mode {mode} {MODES[mode]}':28}" + "".join(cells))
+
+
+def print_comparison(times, peers, renderers):
+	print("\nvelmor against the GL peer, ms per frame; peer/ours above 1: velmor is faster")
+	for label in peers:
+		settings = " ".join(f"{k}={v}" for k, v in PEERS[label][0].items())
+		threads = "one per core" if THREADED[label] == 0 else "one"
+		print(f"  {label}: {settings}, GL_RENDERER {renderers[label]}; velmor's threads: {threads}")
+	print(f"{'size':>10}  {'shading':37}" + "".join(f" | {label:>32}" for label in peers))
+	print(f"{'':49}" + "".join(f" | {'velmor':>9}{'peer':>10}{'peer/ours':>13}" for _ in peers))
+	for s in SIZES:
+		for name, mode, shading in PAIRS:
+			row = f"{size_name(s):>10}  {f'{name}: mode {mode} vs {GL_SHADING[shading]}':37}"
+			for label in peers:
+				ms = times["velmor"][ours_name(mode, THREADED[label], s)][0]
+				peer_ms = times[label][peer_name(shading, s)][0]
+				row += f" | {ms:9.3f}{peer_ms:10.3f}{peer_ms / ms:13.2f}"
+			print(row)
+
+
+def print_all_cores(ours):
+	print("\nvelmor on all cores, a frame over one that draws nothing:")
+	for s in SIZES:
+		nothing = ours[ours_name(0, 0, s)][0]
+		cells = ", ".join(f"mode {m} {ours[ours_name(m, 0, s)][0] / nothing:.2f}x" for _, m, _ in PAIRS if m != 0)
+		print(f"  {size_name(s)}: {cells}")
+
+
+def print_pixels(ours, peer):
+	print("\ndrawn pixels per frame, velmor / GL, the same geometry on both:")
+	for s in SIZES:
+		print(f"  {size_name(s)}: {ours[ours_name(3, 1, s)][1]:.0f} / {peer[peer_name('lit', s)][1]:.0f}")
+
+
+def print_counts(counts, modes, sizes):
+	print("\ninstructions per frame (callgrind, one thread), per drawn pixel and per span; 'drawing': less a frame"
+		" of that size that draws nothing")
+	print(f"{'size':>10}  {'frame':32}{'per frame':>12}{'drawing':>10}{'per pixel':>11}{'per span':>10}"
+		f"{'drawing/span':>14}{'pixels':>10}{'spans':>8}")
+	for s in sizes:
+		for program, nothing, kinds in (("velmor", 0, modes), ("GL", "none", GL_SHADING)):
+			for kind in kinds:
+				if (program, kind, s) in counts:
+					print(f"{size_name(s):>10}  " + count_row(counts, program, kind, nothing, s))
+	print("spans: the image rows of the front-facing triangles that the scanline routines are entered for,"
+		" counted from the nodes' projected positions after each frame")
+
+
+def count_row(counts, program, kind, nothing, size):
+	c = counts[(program, kind, size)]
+	drawing = c["instructions"] - counts[(program, nothing, size)]["instructions"]
+	label = f"velmor mode {kind} {MODES[kind]}" if program == "velmor" else f"llvmpipe {GL_SHADING[kind]}"
+	per_pixel = f"{c['instructions'] / c['pixels']:11.1f}" if c["pixels"] else f"{'':11}"
+	spanned = c["spans"] and not (program == "velmor" and kind in LINE_MODES)
+	per_span = f"{c['instructions'] / c['spans']:10.1f}{drawing / c['spans']:14.1f}" if spanned else f"{'':24}"
+	return (f"{label:32}{c['instructions'] / 1e6:10.3f} M{drawing / 1e6:8.3f} M{per_pixel}{per_span}"
+		f"{c['pixels']:10.0f}{c['spans']:8.0f}")
+
+
+def load_note():
+	load = os.getloadavg()
+	return f"load average {load[0]:.1f} / {load[1]:.1f} / {load[2]:.1f} (1 / 5 / 15 min) on {os.cpu_count()} cores"
+
+
+def save_json(path, times, counts, peers, renderers, loads):
+	data = {"sizes": SIZES, "peers": peers, "renderers": renderers, "load": loads,
+		"times": {program: {name: ms for name, (ms, _) in results.items()} for program, results in times.items()},
+		"counts": [{"program": k[0], "mode": k[1], "size": k[2], **v} for k, v in counts.items()]}
+	with open(path, "w") as f:
+		json.dump(data, f, indent=1)
+
+
+def parse_arguments():
 	parser = argparse.ArgumentParser(description=__doc__)
 	parser.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"))
 	parser.add_argument("--no-build", action="store_true", help="use the binaries already built")
-	parser.add_argument("--min-time", help="passed on as --benchmark_min_time (seconds)")
-	parser.add_argument("--repetitions", type=int, default=3, help="runs of each benchmark, the median counts")
-	args = parser.parse_args()
+	parser.add_argument("--quick", action="store_true",
+		help=f"modes {', '.join(map(str, QUICK_MODES))}, llvmpipe alone, 3 rounds, counts at 200 x 200 alone")
+	parser.add_argument("--rounds", type=int, help="interleaved rounds, the median counts (default 5, quick 3)")
+	parser.add_argument("--min-time", default="0.2", help="passed on as --benchmark_min_time (seconds)")
+	parser.add_argument("--no-counts", action="store_true", help="times alone, no callgrind")
+	parser.add_argument("--json", help="also write the figures to this file (for bench/chart.py)")
+	return parser.parse_args()
 
+
+def time_rounds(timer, rounds):
+	"""The medians over the rounds, and the machine's load before and after."""
+	loads = [load_note()]
+	started = time.monotonic()
+	timed = [timer.round() for _ in range(rounds)]
+	loads.append(load_note())
+	print(f"{rounds} interleaved rounds in {time.monotonic() - started:.0f} s; before: {loads[0]}; after: {loads[1]};"
+		f" {spread_note(timed)}\n")
+	return medians(timed), loads
+
+
+def counts_if_possible(args, bench_dir, modes):
+	"""The instruction counts, or {} with the reason printed."""
+	if args.no_counts:
+		return {}
+	if not os.path.exists(os.path.join(bench_dir, "velmor_count")):
+		print("\nvelmor_count was not built (valgrind/callgrind.h missing): no instruction counts")
+		return {}
+	if shutil.which("valgrind") is None:
+		print("\nno valgrind on the PATH: no instruction counts")
+		return {}
+	count_sizes = SIZES[:1] if args.quick else SIZES
+	counts = count_instructions(bench_dir, modes, count_sizes)
+	print_counts(counts, modes, count_sizes)
+	return counts
+
+
+def main():
+	args = parse_arguments()
 	if not args.no_build:
 		build(args.build_dir)
-	extra = [f"--benchmark_repetitions={args.repetitions}", "--benchmark_report_aggregates_only=true"]
-	if args.min_time:
-		extra.append(f"--benchmark_min_time={args.min_time}")
 	bench_dir = os.path.join(args.build_dir, "bench")
-	ours = frame_results(run_json([os.path.join(bench_dir, "velmor_bench"),
-		"--benchmark_filter=^(renderScene|clearDoubleBuffer)/", "--benchmark_format=json"] + extra))
-	print_ours(ours)
-
-	peer = os.path.join(bench_dir, "velmor_gl_peer")
-	if not os.path.exists(peer):
+	modes = QUICK_MODES if args.quick else list(MODES)
+	timer = Timer(bench_dir, modes, QUICK_PEERS if args.quick else list(PEERS), args.min_time)
+	times, loads = time_rounds(timer, args.rounds or (3 if args.quick else 5))
+	print_ours(times["velmor"], modes)
+	print_all_cores(times["velmor"])
+	if timer.peers:
+		print_comparison(times, timer.peers, timer.renderers)
+		print_pixels(times["velmor"], times[timer.peers[0]])
+	else:
 		print("\nvelmor_gl_peer was not built (EGL or OpenGL missing): no comparison")
-		return
-	peers = [run_peer(peer, label, settings, driver, extra) for label, settings, driver in PEERS]
-	print_comparison(ours, peers)
+	counts = counts_if_possible(args, bench_dir, modes)
+	if args.json:
+		save_json(args.json, times, counts, timer.peers, timer.renderers, loads)
 
 
 if __name__ == "__main__":

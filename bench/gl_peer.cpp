@@ -1,422 +1,51 @@
-// The demo's scene drawn by Mesa's software OpenGL, as a user would draw it
-// instead of with velmor: the geometry, poses, lights, colours, background
-// and texture of a velmor scene, lit per vertex by fixed-function GL, into an
-// off-screen framebuffer with a depth buffer, each frame read back into
-// memory. Which Mesa driver draws is chosen by the environment at start-up
-// (GALLIUM_DRIVER, LP_NUM_THREADS).
-#define GL_GLEXT_PROTOTYPES
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-#include <GL/gl.h>
-#include <GL/glext.h>
-
-#include <algorithm>
-#include <array>
-#include <cstddef>
+// The GL peer's frames timed as velmor's are (frame_bench.h), and its
+// pictures saved beside velmor's.
+//
+//   velmor_gl_peer [benchmark options]   frames of the scene, lit and textured
+//   velmor_gl_peer --no-draw [...]       frames that draw no object: the
+//                                        blit, the depth clear, the read-back
+//   velmor_gl_peer --save-png DIR        one pose, velmor's and GL's picture
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include <ImageWriter.h>
+
 #include "bench_scene.h"
 #include "frame_bench.h"
+#include "gl_scene.h"
 
 namespace {
 
 using bench_scene::Pose;
+using gl_scene::Shading;
 
-// A desktop GL context on EGL's surfaceless platform: no window, no display
-// server; frames go to a framebuffer object.
-class GlContext {
-public:
-	GlContext()
-	{
-		const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-		const auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-			eglGetProcAddress("eglGetPlatformDisplayEXT"));
-		if (clientExtensions == nullptr || std::strstr(clientExtensions, "EGL_MESA_platform_surfaceless") == nullptr
-			|| getPlatformDisplay == nullptr)
-			return;
-		fDisplay = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-		if (fDisplay == EGL_NO_DISPLAY || !eglInitialize(fDisplay, nullptr, nullptr) || !eglBindAPI(EGL_OPENGL_API))
-			return;
-		fContext = eglCreateContext(fDisplay, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, nullptr);
-		if (fContext != EGL_NO_CONTEXT)
-			fCurrent = eglMakeCurrent(fDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, fContext);
-	}
-
-	~GlContext()
-	{
-		if (fContext != EGL_NO_CONTEXT) {
-			eglMakeCurrent(fDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-			eglDestroyContext(fDisplay, fContext);
-		}
-		if (fDisplay != EGL_NO_DISPLAY)
-			eglTerminate(fDisplay);
-	}
-
-	GlContext(const GlContext&) = delete;
-	GlContext& operator=(const GlContext&) = delete;
-
-	bool current() const { return fCurrent; }
-
-private:
-	EGLDisplay fDisplay = EGL_NO_DISPLAY;
-	EGLContext fContext = EGL_NO_CONTEXT;
-	bool fCurrent = false;
-};
-
-std::string gl_string(GLenum name)
+int64 changed_pixels(const std::vector<int32>& frame, const int32* background)
 {
-	return reinterpret_cast<const char*>(glGetString(name));
+	int64 count = 0;
+	for (size_t i = 0; i < frame.size(); i++)
+		count += ((frame[i] ^ background[i]) & 0xFFFFFF) != 0;
+	return count;
 }
 
-// A colour and a depth renderbuffer of the image size, bound for drawing.
-class GlFramebuffer {
-public:
-	GlFramebuffer(int32 width, int32 height)
-	{
-		glGenRenderbuffers(2, fRenderbuffers);
-		glBindRenderbuffer(GL_RENDERBUFFER, fRenderbuffers[0]);
-		glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-		glBindRenderbuffer(GL_RENDERBUFFER, fRenderbuffers[1]);
-		glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-		glGenFramebuffers(1, &fFramebuffer);
-		glBindFramebuffer(GL_FRAMEBUFFER, fFramebuffer);
-		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, fRenderbuffers[0]);
-		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fRenderbuffers[1]);
-		glViewport(0, 0, width, height);
-	}
-
-	~GlFramebuffer()
-	{
-		glBindFramebuffer(GL_FRAMEBUFFER, 0);
-		glDeleteFramebuffers(1, &fFramebuffer);
-		glDeleteRenderbuffers(2, fRenderbuffers);
-	}
-
-	GlFramebuffer(const GlFramebuffer&) = delete;
-	GlFramebuffer& operator=(const GlFramebuffer&) = delete;
-
-	bool complete() const { return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE; }
-
-private:
-	GLuint fFramebuffer = 0;
-	GLuint fRenderbuffers[2] = {};
-};
-
-// Packed colours as velmor holds them (blue in the low byte), row 0 first,
-// sampled nearest and wrapped like velmor's texels.
-class GlTexture {
-public:
-	GlTexture(int32 width, int32 height, const int32* pixels)
-	{
-		glGenTextures(1, &fName);
-		glBindTexture(GL_TEXTURE_2D, fName);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-	}
-
-	~GlTexture() { glDeleteTextures(1, &fName); }
-
-	GlTexture(const GlTexture&) = delete;
-	GlTexture& operator=(const GlTexture&) = delete;
-
-	void bind() const { glBindTexture(GL_TEXTURE_2D, fName); }
-
-private:
-	GLuint fName = 0;
-};
-
-struct GlVertex {
-	GLfloat position[3];
-	GLfloat normal[3];
-	GLfloat texcoord[2];
-};
-
-// An object's nodes and triangles in buffer objects, drawn as indexed
-// triangles; velmor's node indices are 1-based, GL's 0-based.
-class GlMesh {
-public:
-	explicit GlMesh(const velmor_object& object)
-	{
-		std::vector<GlVertex> vertices;
-		for (int32 j = 1; j <= object.nodeCount; j++) {
-			const velmor_node& node = *object.nodes[j];
-			vertices.push_back({{node.v->x, node.v->y, node.v->z}, {node.n->x, node.n->y, node.n->z}, {node.tx, node.ty}});
-		}
-		std::vector<GLuint> indices;
-		for (int32 t = 1; t <= object.triangleCount; t++) {
-			const velmor_triangle& triangle = *object.triangles[t];
-			indices.insert(indices.end(), {GLuint(triangle.p1 - 1), GLuint(triangle.p2 - 1), GLuint(triangle.p3 - 1)});
-		}
-		fIndexCount = GLsizei(indices.size());
-		glGenBuffers(2, fBuffers);
-		glBindBuffer(GL_ARRAY_BUFFER, fBuffers[0]);
-		glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(GlVertex)), vertices.data(), GL_STATIC_DRAW);
-		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, fBuffers[1]);
-		glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLuint)), indices.data(), GL_STATIC_DRAW);
-	}
-
-	~GlMesh() { glDeleteBuffers(2, fBuffers); }
-
-	GlMesh(const GlMesh&) = delete;
-	GlMesh& operator=(const GlMesh&) = delete;
-
-	void draw() const
-	{
-		glBindBuffer(GL_ARRAY_BUFFER, fBuffers[0]);
-		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, fBuffers[1]);
-		glVertexPointer(3, GL_FLOAT, sizeof(GlVertex), reinterpret_cast<void*>(offsetof(GlVertex, position)));
-		glNormalPointer(GL_FLOAT, sizeof(GlVertex), reinterpret_cast<void*>(offsetof(GlVertex, normal)));
-		glTexCoordPointer(2, GL_FLOAT, sizeof(GlVertex), reinterpret_cast<void*>(offsetof(GlVertex, texcoord)));
-		glDrawElements(GL_TRIANGLES, fIndexCount, GL_UNSIGNED_INT, nullptr);
-	}
-
-private:
-	GLuint fBuffers[2] = {};
-	GLsizei fIndexCount = 0;
-};
-
-// Column-major, as GL loads matrices.
-using GlMatrix = std::array<GLfloat, 16>;
-
-// velmor's camera space (x right, y down, z away from the eye) turned half
-// round its x axis is GL's eye space (y up, z toward the eye): lighting,
-// normals and culling then work as GL defines them.
-constexpr GLfloat kFlip[3] = {1, -1, -1};
-
-GlMatrix eye_matrix(const velmor_matrix& m)
+// Why the first cycle of frames is wrong, or null: drawing frames must
+// cover pixels and change some, a frame that draws nothing must be the
+// background exactly.
+const char* cycle_error(Shading shading, int64 drawn, int64 changed)
 {
-	const GLfloat rows[4][4] = {
-		{m.m00, m.m01, m.m02, m.m03}, {m.m10, m.m11, m.m12, m.m13},
-		{m.m20, m.m21, m.m22, m.m23}, {m.m30, m.m31, m.m32, m.m33},
-	};
-	GlMatrix out{};
-	for (int32 r = 0; r < 4; r++)
-		for (int32 c = 0; c < 4; c++)
-			out[size_t(c * 4 + r)] = (r < 3 ? kFlip[r] : 1) * rows[r][c];
-	return out;
+	if (shading == Shading::none)
+		return drawn == 0 && changed == 0 ? nullptr : "a frame without objects is not the background";
+	return drawn > 0 && changed > 0 ? nullptr : "GL drew nothing over the background";
 }
-
-// velmor's projection, x = p.x * f * centerX + centerX with f = perspective
-// / (perspective + p.z) * zoom, in eye space: the clip w is the distance from
-// the eye, perspective - z. The image rows come out in velmor's order (row 0
-// first in memory) because GL's y is velmor's row. Depth runs from velmor's
-// near limit (camera z = -2) to its far limit (camera z = 1000).
-GlMatrix projection_matrix(const velmor& renderer)
-{
-	const double perspective = renderer.perspective;
-	const double scale = renderer.zoom * perspective;
-	const double nearest = perspective + double(velmor::kNearDepth) / 65536;
-	const double farthest = perspective + double(velmor::kFarDepth) / 65536;
-	const double a = (farthest + nearest) / (farthest - nearest);
-	const double b = -2 * farthest * nearest / (farthest - nearest);
-	GlMatrix out{};
-	out[0] = GLfloat(scale);
-	out[5] = GLfloat(-scale);
-	out[10] = GLfloat(-a);
-	out[11] = -1;
-	out[14] = GLfloat(a * perspective + b);
-	out[15] = GLfloat(perspective);
-	return out;
-}
-
-// For every pose, every object's worldMatrix x matrix, as paintObjects forms it.
-std::vector<std::vector<GlMatrix>> model_views(velmor* renderer, const std::vector<Pose>& poses)
-{
-	std::vector<std::vector<GlMatrix>> out;
-	for (const Pose& pose : poses) {
-		bench_scene::apply_pose(renderer, pose);
-		std::vector<GlMatrix> objects;
-		for (int32 i = 1; i <= renderer->objectCount; i++) {
-			velmor_matrix combined;
-			combined.crossproduct(&renderer->worldMatrix, renderer->objects[i]->matrix);
-			objects.push_back(eye_matrix(combined));
-		}
-		out.push_back(objects);
-	}
-	return out;
-}
-
-std::array<GLfloat, 4> rgba(int32 color)
-{
-	const uint32 c = uint32(color);
-	return {GLfloat((c >> 16) & 255) / 255, GLfloat((c >> 8) & 255) / 255, GLfloat(c & 255) / 255, 1};
-}
-
-std::array<GLfloat, 4> grey(int32 level)
-{
-	const GLfloat g = GLfloat(level) / 255;
-	return {g, g, g, 1};
-}
-
-// The lights every GL implementation has.
-constexpr int32 kGlLights = 8;
-
-// velmor's directional lights (their direction of travel, times 255) as GL
-// lights, which point toward the light, in GL's eye space.
-void set_lights(const velmor& renderer)
-{
-	glMatrixMode(GL_MODELVIEW);
-	glLoadIdentity();
-	glLightModelfv(GL_LIGHT_MODEL_AMBIENT, grey(renderer.ambient).data());
-	for (int32 k = 1; k <= std::min(renderer.lightCount, kGlLights); k++) {
-		const velmor_light& light = *renderer.lights[k];
-		const GLenum name = GLenum(GL_LIGHT0 + k - 1);
-		const GLfloat toLight[4] = {-kFlip[0] * GLfloat(light.x), -kFlip[1] * GLfloat(light.y), -kFlip[2] * GLfloat(light.z), 0};
-		glLightfv(name, GL_POSITION, toLight);
-		glLightfv(name, GL_DIFFUSE, grey(light.intensity).data());
-		glLightfv(name, GL_SPECULAR, grey(light.intensity).data());
-		glEnable(name);
-	}
-}
-
-constexpr GLfloat kShininess = 20;
-
-struct GlObject {
-	std::unique_ptr<GlMesh> mesh;
-	int32 color;
-	bool textured;
-};
-
-class GlScene {
-public:
-	// Object 2 textured (texture modulated by the lighting) or in its colour.
-	GlScene(velmor* renderer, const std::vector<Pose>& poses, bool textured)
-		: fWidth(renderer->width), fHeight(renderer->height), fFramebuffer(fWidth, fHeight),
-		  fBackground(fWidth, fHeight, renderer->backgroundBuffer), fProjection(projection_matrix(*renderer)),
-		  fModelViews(model_views(renderer, poses)), fFrame(size_t(fWidth) * size_t(fHeight))
-	{
-		const velmor_texture& texture = *renderer->textures[1];
-		fTexture = std::make_unique<GlTexture>(texture.width, texture.height, texture.pixels);
-		for (int32 i = 1; i <= renderer->objectCount; i++) {
-			const velmor_object& object = *renderer->objects[i];
-			fObjects.push_back({std::make_unique<GlMesh>(object), object.color, textured && i == 2});
-		}
-		glEnableClientState(GL_VERTEX_ARRAY);
-		glEnableClientState(GL_NORMAL_ARRAY);
-		glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-		glEnable(GL_NORMALIZE);
-		glShadeModel(GL_SMOOTH);
-		glFrontFace(GL_CCW);
-		glCullFace(GL_BACK);
-		glPixelStorei(GL_PACK_ALIGNMENT, 4);
-		set_lights(*renderer);
-	}
-
-	GlScene(const GlScene&) = delete;
-	GlScene& operator=(const GlScene&) = delete;
-
-	bool ready() const { return fFramebuffer.complete() && glGetError() == GL_NO_ERROR; }
-
-	void render(size_t pose)
-	{
-		draw_background();
-		glClear(GL_DEPTH_BUFFER_BIT);
-		draw_objects(fModelViews[pose]);
-		glReadPixels(0, 0, fWidth, fHeight, GL_BGRA, GL_UNSIGNED_BYTE, fFrame.data());
-	}
-
-	size_t pose_count() const { return fModelViews.size(); }
-
-	// Pixels of the last frame that some triangle covers.
-	int64 drawn_pixels() const
-	{
-		std::vector<GLfloat> depth(fFrame.size());
-		glReadPixels(0, 0, fWidth, fHeight, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
-		return std::count_if(depth.begin(), depth.end(), [](GLfloat d) { return d < 1; });
-	}
-
-	// Pixels of the last frame that differ from the background.
-	int64 changed_pixels(const int32* background) const
-	{
-		int64 count = 0;
-		for (size_t i = 0; i < fFrame.size(); i++)
-			count += ((fFrame[i] ^ background[i]) & 0xFFFFFF) != 0;
-		return count;
-	}
-
-private:
-	// The whole image from the background texture, one texel per pixel.
-	void draw_background() const
-	{
-		glDisable(GL_DEPTH_TEST);
-		glDisable(GL_LIGHTING);
-		glDisable(GL_CULL_FACE);
-		glEnable(GL_TEXTURE_2D);
-		glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-		fBackground.bind();
-		glMatrixMode(GL_PROJECTION);
-		glLoadIdentity();
-		glMatrixMode(GL_MODELVIEW);
-		glLoadIdentity();
-		glBegin(GL_QUADS);
-		glTexCoord2f(0, 0);
-		glVertex2f(-1, -1);
-		glTexCoord2f(1, 0);
-		glVertex2f(1, -1);
-		glTexCoord2f(1, 1);
-		glVertex2f(1, 1);
-		glTexCoord2f(0, 1);
-		glVertex2f(-1, 1);
-		glEnd();
-	}
-
-	void draw_objects(const std::vector<GlMatrix>& modelViews) const
-	{
-		glEnable(GL_DEPTH_TEST);
-		glEnable(GL_LIGHTING);
-		glEnable(GL_CULL_FACE);
-		glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-		fTexture->bind();
-		glMatrixMode(GL_PROJECTION);
-		glLoadMatrixf(fProjection.data());
-		glMatrixMode(GL_MODELVIEW);
-		for (size_t i = fObjects.size(); i-- > 0;) {
-			glLoadMatrixf(modelViews[i].data());
-			set_material(fObjects[i]);
-			fObjects[i].mesh->draw();
-		}
-	}
-
-	// A textured surface takes its colour from the texture alone, as in
-	// velmor's textured modes.
-	static void set_material(const GlObject& object)
-	{
-		if (object.textured)
-			glEnable(GL_TEXTURE_2D);
-		else
-			glDisable(GL_TEXTURE_2D);
-		glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, object.textured ? grey(255).data() : rgba(object.color).data());
-		glMaterialfv(GL_FRONT, GL_SPECULAR, grey(255).data());
-		glMaterialf(GL_FRONT, GL_SHININESS, kShininess);
-	}
-
-	int32 fWidth;
-	int32 fHeight;
-	GlFramebuffer fFramebuffer;
-	GlTexture fBackground;
-	std::unique_ptr<GlTexture> fTexture;
-	GlMatrix fProjection;
-	std::vector<std::vector<GlMatrix>> fModelViews;
-	std::vector<GlObject> fObjects;
-	std::vector<int32> fFrame;
-};
-
-enum class Shading { lit, textured };
 
 // One iteration is the whole cycle of poses, as in velmor's renderScene benchmark.
-void gl_scene(benchmark::State& state, Shading shading)
+void gl_scene_frames(benchmark::State& state, Shading shading)
 {
 	const auto renderer = bench_scene::make_scene(int32(state.range(0)), int32(state.range(1)), 1);
 	const std::vector<Pose> poses = bench_scene::turning_poses(renderer.get());
-	GlScene scene(renderer.get(), poses, shading == Shading::textured);
+	gl_scene::Scene scene(renderer.get(), poses, shading);
 	if (!scene.ready()) {
 		state.SkipWithError("the GL scene could not be set up");
 		return;
@@ -426,10 +55,10 @@ void gl_scene(benchmark::State& state, Shading shading)
 	for (size_t pose = 0; pose < scene.pose_count(); pose++) {
 		scene.render(pose);
 		pixels += scene.drawn_pixels();
-		changed += scene.changed_pixels(renderer->backgroundBuffer);
+		changed += changed_pixels(scene.frame(), renderer->backgroundBuffer);
 	}
-	if (pixels == 0 || changed == 0) {
-		state.SkipWithError("GL drew nothing over the background");
+	if (const char* error = cycle_error(shading, pixels, changed)) {
+		state.SkipWithError(error);
 		return;
 	}
 	for (auto _ : state)
@@ -438,34 +67,118 @@ void gl_scene(benchmark::State& state, Shading shading)
 	report_frames(state, double(scene.pose_count()), double(pixels));
 }
 
+void register_frames(const char* name, Shading shading)
+{
+	benchmark::RegisterBenchmark(name, gl_scene_frames, shading)->Apply(size_args)
+		->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 std::string environment(const char* name)
 {
 	const char* value = std::getenv(name);
 	return value == nullptr ? "(unset)" : value;
 }
 
-} // namespace
+// The size and pose the pictures are saved at.
+constexpr bench_scene::Size kPictureSize = {640, 480};
 
-BENCHMARK_CAPTURE(gl_scene, lit, Shading::lit)->Name("glScene/lit")->Apply(size_args)
-	->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(gl_scene, textured, Shading::textured)->Name("glScene/textured")->Apply(size_args)
-	->Unit(benchmark::kMillisecond)->UseRealTime();
-
-int main(int argc, char** argv)
+bool save_png(const std::string& path, const int32* pixels, bench_scene::Size size)
 {
-	benchmark::Initialize(&argc, argv);
-	const GlContext context;
-	if (!context.current()) {
-		std::fprintf(stderr, "velmor_gl_peer: no desktop OpenGL context on EGL's surfaceless platform\n");
-		return 1;
+	const bool saved = write_png(path.c_str(), reinterpret_cast<const uint32*>(pixels), size.width, size.height,
+		size.width * 4) == B_OK;
+	std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "wrote" : "could not write", path.c_str());
+	return saved;
+}
+
+// velmor in mode and GL in shading, the first pose of the cycle; prints how
+// many pixels each covers and how many both do.
+bool save_pair(const std::string& folder, int32 mode, Shading shading, const char* shadingName)
+{
+	const bench_scene::Size size = kPictureSize;
+	const auto ours = bench_scene::make_scene(size.width, size.height, mode);
+	const std::vector<Pose> poses = bench_scene::turning_poses(ours.get());
+	bench_scene::apply_pose(ours.get(), poses[0]);
+	ours->renderScene();
+	gl_scene::Scene scene(ours.get(), poses, shading);
+	if (!scene.ready()) {
+		std::fprintf(stderr, "velmor_gl_peer: the GL scene could not be set up\n");
+		return false;
 	}
-	const std::string renderer = gl_string(GL_RENDERER);
-	std::fprintf(stderr, "GL_RENDERER: %s\nGL_VERSION: %s\n", renderer.c_str(), gl_string(GL_VERSION).c_str());
+	scene.render(0);
+	const std::string suffix = std::to_string(size.width) + "x" + std::to_string(size.height) + ".png";
+	const bool saved = save_png(folder + "/velmor-mode" + std::to_string(mode) + "-" + suffix, ours->doubleBuffer, size)
+		&& save_png(folder + "/gl-" + shadingName + "-" + suffix, scene.frame().data(), size);
+	std::printf("  pixels covered: velmor %lld, GL %lld\n", static_cast<long long>(bench_scene::drawn_pixels(*ours)),
+		static_cast<long long>(scene.drawn_pixels()));
+	return saved;
+}
+
+bool save_pictures(const std::string& folder)
+{
+	return save_pair(folder, 3, Shading::lit, "lit") && save_pair(folder, 6, Shading::textured, "textured");
+}
+
+// Removes argv[i] (and the count - 1 that follow it) from the arguments.
+void remove_arguments(int& argc, char** argv, int i, int count)
+{
+	std::memmove(argv + i, argv + i + count, sizeof(char*) * size_t(argc - i - count + 1));
+	argc -= count;
+}
+
+struct Options {
+	bool noDraw = false;
+	std::string pngFolder;
+};
+
+// Takes this program's own options out of the arguments, leaving the
+// benchmark library's.
+Options take_options(int& argc, char** argv)
+{
+	Options options;
+	for (int i = 1; i < argc;) {
+		if (std::strcmp(argv[i], "--no-draw") == 0) {
+			options.noDraw = true;
+			remove_arguments(argc, argv, i, 1);
+		} else if (std::strcmp(argv[i], "--save-png") == 0 && i + 1 < argc) {
+			options.pngFolder = argv[i + 1];
+			remove_arguments(argc, argv, i, 2);
+		} else
+			i++;
+	}
+	return options;
+}
+
+void run_benchmarks(const Options& options)
+{
+	if (options.noDraw)
+		register_frames("glScene/none", Shading::none);
+	else {
+		register_frames("glScene/lit", Shading::lit);
+		register_frames("glScene/textured", Shading::textured);
+	}
+	const std::string renderer = gl_scene::renderer_name();
+	std::fprintf(stderr, "GL_RENDERER: %s\nGL_VERSION: %s\n", renderer.c_str(), gl_scene::version_name().c_str());
 	benchmark::AddCustomContext("gl_renderer", renderer);
-	benchmark::AddCustomContext("gl_version", gl_string(GL_VERSION));
+	benchmark::AddCustomContext("gl_version", gl_scene::version_name());
 	for (const char* name : {"GALLIUM_DRIVER", "LP_NUM_THREADS"})
 		benchmark::AddCustomContext(name, environment(name));
 	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	const Options options = take_options(argc, argv);
+	benchmark::Initialize(&argc, argv);
+	const gl_scene::Context context;
+	if (!context.current()) {
+		std::fprintf(stderr, "velmor_gl_peer: no desktop OpenGL context on EGL's surfaceless platform\n");
+		return 1;
+	}
+	if (!options.pngFolder.empty())
+		return save_pictures(options.pngFolder) ? 0 : 1;
+	run_benchmarks(options);
 	return 0;
 }

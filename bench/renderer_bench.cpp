@@ -1,7 +1,6 @@
 // What the renderer spends on the demo's scene: whole frames in every mode
-// and size, the clearing that every frame pays, the scene's set-up, and the
+// and size and frames that draw nothing, the clearing that every frame pays, the scene's set-up, and the
 // geometry generators as their work grows.
-#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -14,21 +13,13 @@ namespace {
 
 using bench_scene::Pose;
 
-// Pixels that some triangle covers in the last frame, however often drawn.
-int64 drawn_pixels(const velmor& renderer)
-{
-	const int32* depth = renderer.zBuffer;
-	return std::count_if(depth, depth + int64(renderer.width) * renderer.height,
-		[](int32 z) { return z < velmor::kFarDepth; });
-}
-
 // One iteration is the whole cycle of poses.
 void render_scene(benchmark::State& state)
 {
 	const auto renderer = bench_scene::make_scene(int32(state.range(1)), int32(state.range(2)), int32(state.range(0)));
 	const std::vector<Pose> poses = bench_scene::turning_poses(renderer.get());
 	int64 pixels = 0;
-	render_cycle(renderer.get(), poses, [&] { pixels += drawn_pixels(*renderer); });
+	render_cycle(renderer.get(), poses, [&] { pixels += bench_scene::drawn_pixels(*renderer); });
 	for (auto _ : state)
 		render_cycle(renderer.get(), poses, [] {});
 	report_frames(state, double(poses.size()), double(pixels));
@@ -103,9 +94,11 @@ void generate_node_normals(benchmark::State& state)
 void mode_and_size_args(benchmark::internal::Benchmark* b)
 {
 	b->ArgNames({"mode", "width", "height"});
-	for (const bench_scene::Size& size : bench_scene::kSizes)
+	for (const bench_scene::Size& size : bench_scene::kSizes) {
+		b->Args({bench_scene::kDrawsNothing, size.width, size.height});
 		for (const raster::RenderMode& mode : raster::renderModes())
 			b->Args({mode.number, size.width, size.height});
+	}
 }
 
 } // namespace

@@ -30,7 +30,7 @@ void mode_threads_and_size_args(benchmark::internal::Benchmark* b)
 {
 	b->ArgNames({"mode", "threads", "width", "height"});
 	for (const bench_scene::Size& size : bench_scene::kSizes)
-		for (int32 mode : {3, 5, 6})
+		for (int32 mode : {bench_scene::kDrawsNothing, 3, 5, 6})
 			for (int32 threads : {1, 2, 4, 8, 0})
 				b->Args({mode, threads, size.width, size.height});
 }

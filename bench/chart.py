@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Draws the milliseconds per frame against the image size, velmor's and the
+GL peer's, on one thread and on all cores, from the figures that
+`compare.py --json FILE` saved. Needs matplotlib (Debian: python3-matplotlib,
+in Debian's own /usr/bin/python3)."""
+
+import argparse
+import json
+import sys
+
+import matplotlib
+
+# compare.py is imported for its names alone: no byte code left in bench/.
+sys.dont_write_bytecode = True
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402  (the back end comes first)
+
+from compare import GL_SHADING, ours_name, peer_name, size_name  # noqa: E402
+
+PANELS = [("Gouraud, mode 3", 3, "lit"), ("Gouraud textured, mode 6", 6, "textured")]
+# (label, program, our threads or None for the peer, line style)
+LINES = [
+	("velmor, 1 thread", "velmor", 1, "o-"),
+	("llvmpipe, 1 thread", "llvmpipe, 1 thread", None, "s--"),
+	("velmor, all cores", "velmor", 0, "o-"),
+	("llvmpipe, all cores", "llvmpipe, all cores", None, "s--"),
+]
+COLOURS = {"velmor, 1 thread": "tab:blue", "velmor, all cores": "tab:cyan",
+	"llvmpipe, 1 thread": "tab:red", "llvmpipe, all cores": "tab:orange"}
+
+
+def series(data, program, threads, mode, shading):
+	sizes = [tuple(s) for s in data["sizes"]]
+	times = data["times"].get(program)
+	if times is None:
+		return None
+	names = [ours_name(mode, threads, s) if threads is not None else peer_name(shading, s) for s in sizes]
+	return [s[0] * s[1] / 1e6 for s in sizes], [times[n] for n in names]
+
+
+def draw(data, path):
+	sizes = [tuple(s) for s in data["sizes"]]
+	figure, axes = plt.subplots(1, len(PANELS), figsize=(11, 4.6), sharey=True)
+	for axis, (title, mode, shading) in zip(axes, PANELS):
+		for label, program, threads, style in LINES:
+			points = series(data, program, threads, mode, shading)
+			if points:
+				axis.plot(*points, style, label=label, color=COLOURS[label])
+		axis.set_title(f"{title} against {GL_SHADING[shading]}")
+		axis.set_xscale("log")
+		axis.set_yscale("log")
+		axis.set_xticks([s[0] * s[1] / 1e6 for s in sizes], [size_name(s) for s in sizes])
+		axis.minorticks_off()
+		axis.set_xlabel("image size")
+		axis.grid(True, which="major", alpha=0.3)
+	axes[0].set_ylabel("ms per frame (median)")
+	axes[0].legend()
+	figure.suptitle(f"The demo's scene, 24 poses a cycle, medians of interleaved rounds\nbefore them: {data['load'][0]};"
+		f" after: {data['load'][-1]}", fontsize=9)
+	figure.tight_layout()
+	figure.savefig(path, dpi=100)
+
+
+def main():
+	parser = argparse.ArgumentParser(description=__doc__)
+	parser.add_argument("figures", help="the JSON file compare.py --json wrote")
+	parser.add_argument("chart", help="the PNG to write")
+	args = parser.parse_args()
+	with open(args.figures) as f:
+		draw(json.load(f), args.chart)
+
+
+if __name__ == "__main__":
+	main()
