@@ -1,0 +1,269 @@
+#include "Model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
+#include <assimp/Importer.hpp>
+#include <assimp/config.h>
+#include <assimp/material.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+namespace viewer {
+
+size_t Model::triangleCount() const
+{
+	size_t count = 0;
+	for (const Mesh& mesh : meshes)
+		count += mesh.triangleCount();
+	return count;
+}
+
+namespace {
+
+// Triangles only, with normals and texture coordinates from the top left;
+// the checks refuse broken structures, and drop invalid data and
+// degenerate triangles, before anything reaches the renderer.
+constexpr unsigned kImportSteps = aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_JoinIdenticalVertices
+	| aiProcess_GenSmoothNormals | aiProcess_PreTransformVertices | aiProcess_FlipUVs
+	| aiProcess_ValidateDataStructure | aiProcess_FindInvalidData | aiProcess_FindDegenerates;
+
+LoadError error(std::string message)
+{
+	return LoadError{std::move(message)};
+}
+
+std::optional<LoadError> checkFile(const std::string& path)
+{
+	std::error_code code;
+	const auto status = std::filesystem::status(path, code);
+	if (!std::filesystem::exists(status))
+		return error("no such file");
+	if (std::filesystem::is_directory(status))
+		return error("is a folder, not a model file");
+	if (!std::ifstream(path, std::ios::binary).is_open())
+		return error("cannot be opened for reading");
+	if (std::filesystem::file_size(path, code) == 0)
+		return error("the file is empty");
+	return std::nullopt;
+}
+
+const aiScene* import(Assimp::Importer& importer, const ModelSource& source)
+{
+	importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+	importer.SetPropertyBool(AI_CONFIG_PP_FD_REMOVE, true);
+	if (source.bytes != nullptr)
+		return importer.ReadFileFromMemory(source.bytes, source.size, kImportSteps, source.formatHint.c_str());
+	return importer.ReadFile(source.path, kImportSteps);
+}
+
+bool finite(const aiVector3D& v)
+{
+	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool withinRange(const aiVector3D& v)
+{
+	return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}) <= kLargestCoordinate;
+}
+
+std::optional<LoadError> checkPositions(const aiMesh& mesh)
+{
+	for (unsigned i = 0; i < mesh.mNumVertices; i++) {
+		if (!finite(mesh.mVertices[i]))
+			return error("a coordinate is not a number");
+		if (!withinRange(mesh.mVertices[i]))
+			return error("a coordinate is too large (beyond 1e9)");
+	}
+	return std::nullopt;
+}
+
+std::optional<LoadError> checkIndices(const aiMesh& mesh)
+{
+	for (unsigned f = 0; f < mesh.mNumFaces; f++) {
+		const aiFace& face = mesh.mFaces[f];
+		for (unsigned k = 0; k < face.mNumIndices; k++)
+			if (face.mIndices[k] >= mesh.mNumVertices)
+				return error("index " + std::to_string(face.mIndices[k]) + " out of range (the mesh has "
+					+ std::to_string(mesh.mNumVertices) + " vertices)");
+	}
+	return std::nullopt;
+}
+
+// The file's y points up and its z towards the eye; the renderer's y points
+// down and its z away: a half turn about x, which keeps the handedness.
+Point3 toRenderer(const aiVector3D& v)
+{
+	return {v.x, -v.y, -v.z};
+}
+
+Point3 unitNormal(const aiMesh& mesh, unsigned i)
+{
+	if (mesh.mNormals == nullptr || !finite(mesh.mNormals[i]))
+		return {0, 0, -1};
+	const aiVector3D n = mesh.mNormals[i];
+	const float length = n.Length();
+	if (!(length > 1e-12f) || !std::isfinite(length))
+		return {0, 0, -1};
+	return toRenderer(n / length);
+}
+
+int32 channel(float value)
+{
+	return int32(std::lround(std::clamp(std::isfinite(value) ? value : 0.0f, 0.0f, 1.0f) * 255));
+}
+
+int32 diffuseColour(const aiMaterial& material)
+{
+	aiColor4D colour(0.8f, 0.8f, 0.8f, 1);
+	material.Get(AI_MATKEY_COLOR_DIFFUSE, colour);
+	return int32(0xFF000000u | uint32(channel(colour.r)) << 16 | uint32(channel(colour.g)) << 8
+		| uint32(channel(colour.b)));
+}
+
+std::string diffuseTexture(const aiMaterial& material, const std::string& modelPath)
+{
+	aiString file;
+	if (material.GetTexture(aiTextureType_DIFFUSE, 0, &file) != AI_SUCCESS || file.length == 0)
+		return {};
+	const std::filesystem::path texture(file.C_Str());
+	if (texture.is_absolute() || modelPath.empty())
+		return texture.string();
+	return (std::filesystem::path(modelPath).parent_path() / texture).string();
+}
+
+// The triangle's nodes in the renderer's order: seen from the front the
+// file's run counter-clockwise, the renderer's clockwise on screen.
+void addTriangles(const aiMesh& from, Mesh& to)
+{
+	to.indices.reserve(size_t(from.mNumFaces) * 3);
+	for (unsigned f = 0; f < from.mNumFaces; f++) {
+		const aiFace& face = from.mFaces[f];
+		if (face.mNumIndices != 3)
+			continue;
+		to.indices.insert(to.indices.end(), {face.mIndices[0], face.mIndices[2], face.mIndices[1]});
+	}
+}
+
+Mesh convert(const aiMesh& from, const aiMaterial& material, const std::string& modelPath)
+{
+	Mesh mesh;
+	mesh.positions.reserve(from.mNumVertices);
+	mesh.normals.reserve(from.mNumVertices);
+	for (unsigned i = 0; i < from.mNumVertices; i++) {
+		mesh.positions.push_back(toRenderer(from.mVertices[i]));
+		mesh.normals.push_back(unitNormal(from, i));
+	}
+	if (from.HasTextureCoords(0)) {
+		mesh.textureCoordinates.reserve(from.mNumVertices);
+		for (unsigned i = 0; i < from.mNumVertices; i++) {
+			const aiVector3D uv = from.mTextureCoords[0][i];
+			const bool usable = std::isfinite(uv.x) && std::isfinite(uv.y);
+			mesh.textureCoordinates.push_back(usable ? TexturePoint{uv.x, uv.y} : TexturePoint{0, 0});
+		}
+		mesh.texturePath = diffuseTexture(material, modelPath);
+	}
+	mesh.colour = diffuseColour(material);
+	addTriangles(from, mesh);
+	return mesh;
+}
+
+std::optional<LoadError> convertScene(const aiScene& scene, const std::string& modelPath, Model& model)
+{
+	for (unsigned m = 0; m < scene.mNumMeshes; m++) {
+		const aiMesh& mesh = *scene.mMeshes[m];
+		if (!(mesh.mPrimitiveTypes & aiPrimitiveType_TRIANGLE))
+			continue;
+		if (auto wrong = checkPositions(mesh))
+			return wrong;
+		if (auto wrong = checkIndices(mesh))
+			return wrong;
+		Mesh converted = convert(mesh, *scene.mMaterials[mesh.mMaterialIndex], modelPath);
+		if (converted.triangleCount() > 0)
+			model.meshes.push_back(std::move(converted));
+	}
+	if (model.triangleCount() == 0)
+		return error("the model has no triangles");
+	return std::nullopt;
+}
+
+struct Bounds {
+	Point3 low{HUGE_VALF, HUGE_VALF, HUGE_VALF};
+	Point3 high{-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+
+	void add(const Point3& p)
+	{
+		low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+		high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+	}
+};
+
+// Only the nodes that triangles use count: a file may hold others far off.
+Bounds usedBounds(const Model& model)
+{
+	Bounds bounds;
+	for (const Mesh& mesh : model.meshes)
+		for (uint32 index : mesh.indices)
+			bounds.add(mesh.positions[index]);
+	return bounds;
+}
+
+// Centred on the middle of the box and scaled so that its half diagonal is
+// 1: the model fits the view however it turns.
+std::optional<LoadError> frame(Model& model)
+{
+	const Bounds bounds = usedBounds(model);
+	const double cx = (double(bounds.low.x) + bounds.high.x) / 2;
+	const double cy = (double(bounds.low.y) + bounds.high.y) / 2;
+	const double cz = (double(bounds.low.z) + bounds.high.z) / 2;
+	const double radius = std::hypot(double(bounds.high.x) - cx, double(bounds.high.y) - cy, double(bounds.high.z) - cz);
+	if (!(radius > 0))
+		return error("the model has no extent: all its vertices are at one point");
+	for (Mesh& mesh : model.meshes)
+		for (Point3& p : mesh.positions)
+			p = {float((p.x - cx) / radius), float((p.y - cy) / radius), float((p.z - cz) / radius)};
+	return std::nullopt;
+}
+
+std::optional<LoadError> importAndConvert(const ModelSource& source, Model& model)
+{
+	Assimp::Importer importer;
+	const aiScene* scene = import(importer, source);
+	if (scene == nullptr) {
+		const std::string reason = importer.GetErrorString();
+		if (reason.find("bad_alloc") != std::string::npos || reason.find("bad_array_new_length") != std::string::npos)
+			throw std::bad_alloc();
+		return error("cannot be read as a model: " + (reason.empty() ? std::string("unknown format") : reason));
+	}
+	if (auto wrong = convertScene(*scene, source.path, model))
+		return wrong;
+	return frame(model);
+}
+
+} // namespace
+
+std::optional<LoadError> load_model(const ModelSource& source, Model& model)
+{
+	if (source.bytes == nullptr)
+		if (auto wrong = checkFile(source.path))
+			return wrong;
+	try {
+		return importAndConvert(source, model);
+	} catch (const std::bad_alloc&) {
+		model.meshes.clear();
+		return error("reading it needs more memory than this run may use");
+	} catch (const std::length_error&) {
+		model.meshes.clear();
+		return error("reading it needs more memory than this run may use");
+	} catch (const std::exception& e) {
+		model.meshes.clear();
+		return error(std::string("cannot be read as a model: ") + e.what());
+	}
+}
+
+} // namespace viewer

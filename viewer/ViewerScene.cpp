@@ -1,0 +1,165 @@
+#include "ViewerScene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "DemoScene.h"
+
+namespace viewer {
+
+namespace {
+
+constexpr float kTurnPerFrame = 2;         // degrees about the vertical axis
+// The renderer turns by whole degrees.
+constexpr float kDegreesPerPixel = 1;
+constexpr float kZoomPerStep = 1.1f;
+constexpr float kZoomLow = 0.1f;
+constexpr float kZoomHigh = 20;
+constexpr float kStartingTilt = -20;      // degrees about x: seen a little from above
+constexpr float kStartingTurn = 30;
+constexpr int32 kPlainTextureSize = 4;
+
+// The nodes' array made once at its full size: appending a node at a time
+// copies the array each few nodes.
+void reserveArrays(velmor_object* object, const Mesh& mesh)
+{
+	const auto nodes = int32(mesh.positions.size());
+	const auto triangles = int32(mesh.triangleCount());
+	object->nodes = new velmor_node*[size_t(nodes) + 2]();
+	object->nodeCapacity = nodes + 1;
+	object->triangles = new velmor_triangle*[size_t(triangles) + 2]();
+	object->triangleCapacity = triangles + 1;
+}
+
+void addNodes(velmor* renderer, int32 object, const Mesh& mesh)
+{
+	const bool textured = !mesh.textureCoordinates.empty();
+	for (size_t i = 0; i < mesh.positions.size(); i++) {
+		const Point3& p = mesh.positions[i];
+		const Point3& n = mesh.normals[i];
+		auto* node = new velmor_node(p.x, p.y, p.z);
+		node->n->setValues(n.x, n.y, n.z);
+		if (textured) {
+			node->tx = mesh.textureCoordinates[i].u;
+			node->ty = mesh.textureCoordinates[i].v;
+		}
+		renderer->addNode(object, node);
+	}
+}
+
+void addTriangles(velmor* renderer, int32 object, const Mesh& mesh)
+{
+	for (size_t t = 0; t < mesh.indices.size(); t += 3)
+		renderer->addTriangle(object, int32(mesh.indices[t]) + 1, int32(mesh.indices[t + 1]) + 1,
+			int32(mesh.indices[t + 2]) + 1);
+}
+
+// A texture of the mesh's colour alone, for the textured modes of a mesh
+// without a picture.
+BBitmap* plainTexture(int32 colour)
+{
+	return demo_scene::make_bitmap32(kPlainTextureSize, kPlainTextureSize, [=](int32, int32) { return colour; })
+		.release();
+}
+
+// Textures by file, each added once; the index of the mesh's own, or of a
+// plain one of its colour.
+class Textures {
+public:
+	Textures(velmor* renderer, const SceneParts& parts) : renderer(renderer), parts(parts) {}
+
+	int32 indexFor(const Mesh& mesh)
+	{
+		if (!mesh.texturePath.empty())
+			if (const int32 index = fromFile(mesh.texturePath); index > 0)
+				return index;
+		return add(plainTexture(mesh.colour));
+	}
+
+private:
+	int32 fromFile(const std::string& path)
+	{
+		const auto known = byPath.find(path);
+		if (known != byPath.end())
+			return known->second;
+		BBitmap* picture = parts.loadTexture(path.c_str());
+		const bool usable = picture != nullptr && picture->InitCheck() == B_OK;
+		if (!usable) {
+			delete picture;
+			parts.complain(path);
+		}
+		return byPath[path] = usable ? add(picture) : 0;
+	}
+
+	int32 add(BBitmap* picture)
+	{
+		demo_scene::use_texture(renderer, picture);
+		return renderer->textureCount;
+	}
+
+	velmor* renderer;
+	const SceneParts& parts;
+	std::map<std::string, int32> byPath;
+};
+
+void addMesh(velmor* renderer, const Mesh& mesh, int32 mode, Textures& textures)
+{
+	renderer->addObject(mode, mesh.colour);
+	const int32 object = renderer->objectCount;
+	reserveArrays(renderer->objects[object], mesh);
+	addNodes(renderer, object, mesh);
+	addTriangles(renderer, object, mesh);
+	renderer->objects[object]->texture = textures.indexFor(mesh);
+}
+
+void useEnvironment(velmor* renderer, BBitmap* environment)
+{
+	if (environment == nullptr)
+		return;
+	BBitmap* map = demo_scene::scaled_copy(environment, 256, 256);
+	if (map != nullptr)
+		renderer->setEnvironment(map);
+	delete map;
+}
+
+} // namespace
+
+void build_scene(velmor* renderer, const SceneParts& parts, int32 mode)
+{
+	useEnvironment(renderer, parts.environment);
+	Textures textures(renderer, parts);
+	for (const Mesh& mesh : parts.model.meshes)
+		addMesh(renderer, mesh, mode, textures);
+	demo_scene::add_lights(renderer);
+	demo_scene::apply_settings(renderer);
+	// The demo's settings come with the demo's pose; the model has its own.
+	renderer->worldMatrix = velmor_matrix();
+	renderer->rotateWorld(kStartingTilt, kStartingTurn, 0);
+}
+
+void set_mode(velmor* renderer, int32 mode)
+{
+	for (int32 i = 1; i <= renderer->objectCount; i++)
+		renderer->objects[i]->storeMode(mode);
+}
+
+void turn(velmor* renderer)
+{
+	renderer->rotateWorld(0, kTurnPerFrame, 0);
+}
+
+void drag(velmor* renderer, float dx, float dy)
+{
+	renderer->rotateWorld(-dy * kDegreesPerPixel, -dx * kDegreesPerPixel, 0);
+}
+
+void zoom(velmor* renderer, float steps)
+{
+	const float factor = steps > 0 ? kZoomPerStep : 1 / kZoomPerStep;
+	for (float left = std::fabs(steps); left > 0; left -= 1)
+		renderer->zoom = std::clamp(renderer->zoom * factor, kZoomLow, kZoomHigh);
+}
+
+} // namespace viewer

@@ -1,0 +1,198 @@
+#include "ViewerWindow.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+#include <Application.h>
+#include <DirectWindow.h>
+#include <InterfaceDefs.h>
+#include <Message.h>
+#include <OS.h>
+#include <ScreenSettings.h>
+#include <View.h>
+
+#include "FrameBufferToken.h"
+#include "ViewerRun.h"
+#include "ViewerScene.h"
+
+namespace viewer {
+
+namespace {
+
+constexpr char kSignature[] = "application/x-pellaq.velmor-view";
+constexpr bigtime_t kFramePause = 20000;
+
+// Takes the keys: F1 to F8 set the mode of every object.
+class ModelView : public BView {
+public:
+	ModelView(BRect frame, velmor* renderer) : BView(frame, "model", B_FOLLOW_NONE, B_WILL_DRAW), renderer(renderer) {}
+
+	void MouseDown(BPoint) override { MakeFocus(true); }
+
+	void KeyDown(const char* bytes, int32) override
+	{
+		if (bytes[0] != B_FUNCTION_KEY)
+			return;
+		BMessage* message = Window()->CurrentMessage();
+		int32 key = 0;
+		if (message != nullptr && message->FindInt32("key", &key) == B_OK && key >= B_F1_KEY && key <= B_F8_KEY)
+			set_mode(renderer, key - B_F1_KEY + 1);
+	}
+
+private:
+	velmor* const renderer;
+};
+
+class ModelWindow : public BDirectWindow {
+public:
+	ModelWindow(velmor* renderer, const ViewerOptions& options)
+		: BDirectWindow(BRect(0, 0, float(renderer->width - 1), float(renderer->height - 1)), "velmor-view",
+			B_TITLED_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE),
+		  renderer(renderer), options(options)
+	{
+		MoveTo(64, 64);
+		view = new ModelView(Bounds(), renderer);
+		AddChild(view);
+		view->MakeFocus(true);
+		renderThread = spawn_thread(renderLoop, "render_thread", B_DISPLAY_PRIORITY, this);
+		resume_thread(renderThread);
+		Show();
+		Sync();
+	}
+
+	~ModelWindow() override
+	{
+		token.close();
+		status_t result;
+		wait_for_thread(renderThread, &result);
+		Hide();
+		Sync();
+	}
+
+	bool QuitRequested() override
+	{
+		be_app->PostMessage(B_QUIT_REQUESTED);
+		return true;
+	}
+
+	void DirectConnected(direct_buffer_info* info) override
+	{
+		switch (info->buffer_state & B_DIRECT_MODE_MASK) {
+			case B_DIRECT_START:
+				token.start([this, info] { updateFrameBuffer(info); });
+				break;
+			case B_DIRECT_STOP:
+				token.stop();
+				break;
+			case B_DIRECT_MODIFY:
+				token.modify([this, info] { updateFrameBuffer(info); });
+				break;
+			default:
+				break;
+		}
+	}
+
+private:
+	void updateFrameBuffer(const direct_buffer_info* info)
+	{
+		const clipping_rect& window = info->window_bounds;
+		const clipping_rect& clip = info->clip_bounds;
+		rowBytes = info->bytes_per_row;
+		pixelFormat = info->pixel_format;
+		const bool fullyVisible = info->clip_list_count == 1 && clip.left == window.left && clip.top == window.top
+			&& clip.right == window.right && clip.bottom == window.bottom;
+		// A window partly off the screen is not drawn: its address would
+		// already lie outside the buffer.
+		const uint32 leftBytes = uint32(window.left) * info->bits_per_pixel / 8;
+		frameBits = fullyVisible ? static_cast<uint8*>(info->bits) + int64(window.top) * info->bytes_per_row + leftBytes
+								 : nullptr;
+	}
+
+	bool drawFrame()
+	{
+		if (frameBits == nullptr || pixelFormat != B_RGB32 || (modifiers() & B_SCROLL_LOCK) != 0 || closeRequested)
+			return false;
+		draw_frame(*renderer);
+		auto* target = static_cast<int32*>(frameBits);
+		for (int32 r = 0; r < renderer->height; r++)
+			std::copy_n(renderer->doubleBuffer + r * renderer->width, renderer->width, target + r * (rowBytes / 4));
+		return true;
+	}
+
+	void closeWhenDone()
+	{
+		if (!closeRequested && options.frames > 0 && frames >= options.frames) {
+			closeRequested = true;
+			PostMessage(B_QUIT_REQUESTED);
+		}
+	}
+
+	static int32 renderLoop(void* data)
+	{
+		auto* window = static_cast<ModelWindow*>(data);
+		const bigtime_t start = system_time();
+		while (window->token.takeForFrame()) {
+			const bool drawn = window->drawFrame();
+			window->token.giveBackAfterFrame();
+			window->frames += drawn ? 1 : 0;
+			if (!drawn)
+				snooze(2 * kFramePause);
+			else if (!window->options.bench)
+				snooze(kFramePause);
+			window->closeWhenDone();
+		}
+		const double seconds = double(system_time() - start) / 1e6;
+		print_rate(window->frames, seconds);
+		if (window->options.bench)
+			std::fprintf(stderr, "velmor-view: %d frames of %dx%d; %.3f ms per frame\n", int(window->frames),
+				int(window->renderer->width), int(window->renderer->height),
+				seconds * 1000 / std::max<int32>(window->frames, 1));
+		if (!window->options.screenshot.empty())
+			write_screenshot(*window->renderer, window->options.screenshot);
+		return 0;
+	}
+
+	velmor* const renderer;
+	const ViewerOptions& options;
+	ModelView* view;
+	FrameBufferToken token;
+	thread_id renderThread;
+	// Only the token's holder touches the frame buffer or these.
+	void* frameBits = nullptr;
+	int32 rowBytes = 0;
+	color_space pixelFormat = B_NO_COLOR_SPACE;
+	// Render thread only.
+	int32 frames = 0;
+	bool closeRequested = false;
+};
+
+class ViewerApp : public BApplication {
+public:
+	ViewerApp(velmor* renderer, const ViewerOptions& options)
+		: BApplication(kSignature), renderer(renderer), options(options)
+	{
+	}
+
+	void ReadyToRun() override { new ModelWindow(renderer, options); }
+
+private:
+	velmor* renderer;
+	const ViewerOptions& options;
+};
+
+} // namespace
+
+int run_window(std::unique_ptr<velmor> renderer, const ViewerOptions& options)
+{
+	if (screen_is_headless()) {
+		std::fprintf(stderr, "velmor-view: no display: drawing in memory\n");
+		return run_headless(*renderer, options);
+	}
+	auto* app = new ViewerApp(renderer.get(), options);
+	app->Run();
+	delete app;
+	return 0;
+}
+
+} // namespace viewer
