@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <string>
 
 namespace viewer {
 
@@ -20,9 +21,19 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-size_t machineMemory()
+// Half the memory the machine has free now: other programs take their
+// share meanwhile, and the kernel's own accounting has some slack.
+size_t freeMemory()
 {
-	return size_t(sysconf(_SC_PHYS_PAGES)) * size_t(sysconf(_SC_PAGESIZE));
+	std::ifstream meminfo("/proc/meminfo");
+	for (std::string key; meminfo >> key;) {
+		size_t kilobytes = 0;
+		meminfo >> kilobytes;
+		if (key == "MemAvailable:")
+			return kilobytes * 1024 / 2;
+		meminfo.ignore(1 << 10, '\n');
+	}
+	return size_t(sysconf(_SC_AVPHYS_PAGES)) * size_t(sysconf(_SC_PAGESIZE)) / 2;
 }
 
 // The address space the process takes now, from the first field of statm.
@@ -39,7 +50,7 @@ MemoryCap::MemoryCap(size_t megabytes)
 {
 	if (kSanitized || getrlimit(RLIMIT_AS, &previous) != 0)
 		return;
-	const size_t room = megabytes > 0 ? megabytes << 20 : machineMemory();
+	const size_t room = megabytes > 0 ? megabytes << 20 : freeMemory();
 	rlimit capped_limit = previous;
 	capped_limit.rlim_cur = rlim_t(addressSpaceInUse() + room);
 	if (previous.rlim_cur != RLIM_INFINITY && previous.rlim_cur < capped_limit.rlim_cur)

@@ -11,8 +11,8 @@ namespace viewer {
 
 class MemoryCap {
 public:
-	// Room for megabytes more than the process takes now; 0: the machine's
-	// memory. Under the address sanitizer, whose shadow takes address space
+	// Room for megabytes more than the process takes now; 0: half the
+	// memory the machine has free. Under the address sanitizer, whose shadow takes address space
 	// of its own, nothing is capped (its allocator's own limit applies).
 	explicit MemoryCap(size_t megabytes);
 	// The limit as it was.

@@ -26,16 +26,24 @@ size_t Model::triangleCount() const
 
 namespace {
 
-// Triangles only, with normals and texture coordinates from the top left;
-// the checks refuse broken structures, and drop invalid data and
-// degenerate triangles, before anything reaches the renderer.
-constexpr unsigned kImportSteps = aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_JoinIdenticalVertices
-	| aiProcess_GenSmoothNormals | aiProcess_PreTransformVertices | aiProcess_FlipUVs
-	| aiProcess_ValidateDataStructure | aiProcess_FindInvalidData | aiProcess_FindDegenerates;
+// The file as it is, only its structure checked: what the checks below
+// refuse with a clear word would otherwise be dropped without one.
+constexpr unsigned kReadSteps = aiProcess_ValidateDataStructure;
+// Then triangles only, with normals and texture coordinates from the top
+// left; invalid data and degenerate triangles go before anything reaches the
+// renderer, and the result is checked again.
+constexpr unsigned kShapeSteps = aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_FindInvalidData
+	| aiProcess_FindDegenerates | aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals
+	| aiProcess_PreTransformVertices | aiProcess_FlipUVs | aiProcess_ValidateDataStructure;
 
 LoadError error(std::string message)
 {
 	return LoadError{std::move(message)};
+}
+
+LoadError noTriangles()
+{
+	return error("the model has no triangles");
 }
 
 std::optional<LoadError> checkFile(const std::string& path)
@@ -58,8 +66,8 @@ const aiScene* import(Assimp::Importer& importer, const ModelSource& source)
 	importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
 	importer.SetPropertyBool(AI_CONFIG_PP_FD_REMOVE, true);
 	if (source.bytes != nullptr)
-		return importer.ReadFileFromMemory(source.bytes, source.size, kImportSteps, source.formatHint.c_str());
-	return importer.ReadFile(source.path, kImportSteps);
+		return importer.ReadFileFromMemory(source.bytes, source.size, kReadSteps, source.formatHint.c_str());
+	return importer.ReadFile(source.path, kReadSteps);
 }
 
 bool finite(const aiVector3D& v)
@@ -173,22 +181,29 @@ Mesh convert(const aiMesh& from, const aiMaterial& material, const std::string& 
 	return mesh;
 }
 
+std::optional<LoadError> checkScene(const aiScene& scene)
+{
+	for (unsigned m = 0; m < scene.mNumMeshes; m++) {
+		if (auto wrong = checkPositions(*scene.mMeshes[m]))
+			return wrong;
+		if (auto wrong = checkIndices(*scene.mMeshes[m]))
+			return wrong;
+	}
+	return std::nullopt;
+}
+
 std::optional<LoadError> convertScene(const aiScene& scene, const std::string& modelPath, Model& model)
 {
 	for (unsigned m = 0; m < scene.mNumMeshes; m++) {
 		const aiMesh& mesh = *scene.mMeshes[m];
 		if (!(mesh.mPrimitiveTypes & aiPrimitiveType_TRIANGLE))
 			continue;
-		if (auto wrong = checkPositions(mesh))
-			return wrong;
-		if (auto wrong = checkIndices(mesh))
-			return wrong;
 		Mesh converted = convert(mesh, *scene.mMaterials[mesh.mMaterialIndex], modelPath);
 		if (converted.triangleCount() > 0)
 			model.meshes.push_back(std::move(converted));
 	}
 	if (model.triangleCount() == 0)
-		return error("the model has no triangles");
+		return noTriangles();
 	return std::nullopt;
 }
 
@@ -230,19 +245,52 @@ std::optional<LoadError> frame(Model& model)
 	return std::nullopt;
 }
 
+bool outOfMemory(const std::string& reason)
+{
+	return reason.find("bad_alloc") != std::string::npos || reason.find("bad_array_new_length") != std::string::npos;
+}
+
+// What the importer's checks say of a file that holds no faces at all.
+bool saysNoFaces(const std::string& reason)
+{
+	for (const char* phrase : {"contains no faces", "No meshes remaining", "mNumMeshes is 0"})
+		if (reason.find(phrase) != std::string::npos)
+			return true;
+	return false;
+}
+
+// What the importer says when it gives no scene; one that failed to
+// allocate has caught the failure itself.
+LoadError importFailure(const Assimp::Importer& importer)
+{
+	const std::string reason = importer.GetErrorString();
+	if (outOfMemory(reason))
+		throw std::bad_alloc();
+	if (saysNoFaces(reason))
+		return noTriangles();
+	return error("cannot be read as a model: " + (reason.empty() ? std::string("unknown format") : reason));
+}
+
 std::optional<LoadError> importAndConvert(const ModelSource& source, Model& model)
 {
 	Assimp::Importer importer;
 	const aiScene* scene = import(importer, source);
-	if (scene == nullptr) {
-		const std::string reason = importer.GetErrorString();
-		if (reason.find("bad_alloc") != std::string::npos || reason.find("bad_array_new_length") != std::string::npos)
-			throw std::bad_alloc();
-		return error("cannot be read as a model: " + (reason.empty() ? std::string("unknown format") : reason));
-	}
+	if (scene == nullptr)
+		return importFailure(importer);
+	if (auto wrong = checkScene(*scene))
+		return wrong;
+	scene = importer.ApplyPostProcessing(kShapeSteps);
+	if (scene == nullptr)
+		return importFailure(importer);
 	if (auto wrong = convertScene(*scene, source.path, model))
 		return wrong;
 	return frame(model);
+}
+
+LoadError outOfMemory(Model& model)
+{
+	model.meshes.clear();
+	return error("reading it needs more memory than this run may use");
 }
 
 } // namespace
@@ -255,11 +303,9 @@ std::optional<LoadError> load_model(const ModelSource& source, Model& model)
 	try {
 		return importAndConvert(source, model);
 	} catch (const std::bad_alloc&) {
-		model.meshes.clear();
-		return error("reading it needs more memory than this run may use");
+		return outOfMemory(model);
 	} catch (const std::length_error&) {
-		model.meshes.clear();
-		return error("reading it needs more memory than this run may use");
+		return outOfMemory(model);
 	} catch (const std::exception& e) {
 		model.meshes.clear();
 		return error(std::string("cannot be read as a model: ") + e.what());

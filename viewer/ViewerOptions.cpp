@@ -26,8 +26,8 @@ const char kUsage[] =
 	"  --mode N           start in render mode N, 1 to 8 (default 4, Phong)\n"
 	"  --bench            no pauses; report the load time and the time per frame\n"
 	"  --threads N        draw each frame in N bands at once; 0: one per core\n"
-	"  --memory MB        the most reading the model may take (default: the\n"
-	"                     machine's memory)\n"
+	"  --memory MB        the most reading the model may take (default: half\n"
+	"                     the memory the machine has free)\n"
 	"  --help             show this text\n";
 
 bool parseInteger(const char* text, long low, long high, int32& value)

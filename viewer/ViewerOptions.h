@@ -17,7 +17,7 @@ struct ViewerOptions {
 	int32 mode = 4;            // the render mode of every object, 1 ... 8
 	bool bench = false;        // no pauses; report the load time and the time per frame
 	int32 threads = 1;         // render bands; 0: one per core
-	int32 memoryMegabytes = 0; // the most an import may take; 0: the machine's memory
+	int32 memoryMegabytes = 0; // the most an import may take; 0: half the free memory
 };
 
 // Parses the command line. Returns false and prints why (or the help) when
