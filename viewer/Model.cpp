@@ -228,20 +228,38 @@ Bounds usedBounds(const Model& model)
 	return bounds;
 }
 
-// Centred on the middle of the box and scaled so that its half diagonal is
-// 1: the model fits the view however it turns.
+struct Centre {
+	double x, y, z;
+};
+
+double distance(const Point3& p, const Centre& c)
+{
+	return std::hypot(p.x - c.x, p.y - c.y, p.z - c.z);
+}
+
+// The farthest used node from the centre.
+double radiusAbout(const Model& model, const Centre& centre)
+{
+	double radius = 0;
+	for (const Mesh& mesh : model.meshes)
+		for (uint32 index : mesh.indices)
+			radius = std::max(radius, distance(mesh.positions[index], centre));
+	return radius;
+}
+
+// Centred on the middle of the box and scaled so that the farthest node is
+// at 1: the model fills the view however it turns.
 std::optional<LoadError> frame(Model& model)
 {
 	const Bounds bounds = usedBounds(model);
-	const double cx = (double(bounds.low.x) + bounds.high.x) / 2;
-	const double cy = (double(bounds.low.y) + bounds.high.y) / 2;
-	const double cz = (double(bounds.low.z) + bounds.high.z) / 2;
-	const double radius = std::hypot(double(bounds.high.x) - cx, double(bounds.high.y) - cy, double(bounds.high.z) - cz);
+	const Centre centre{(double(bounds.low.x) + bounds.high.x) / 2, (double(bounds.low.y) + bounds.high.y) / 2,
+		(double(bounds.low.z) + bounds.high.z) / 2};
+	const double radius = radiusAbout(model, centre);
 	if (!(radius > 0))
 		return error("the model has no extent: all its vertices are at one point");
 	for (Mesh& mesh : model.meshes)
 		for (Point3& p : mesh.positions)
-			p = {float((p.x - cx) / radius), float((p.y - cy) / radius), float((p.z - cz) / radius)};
+			p = {float((p.x - centre.x) / radius), float((p.y - centre.y) / radius), float((p.z - centre.z) / radius)};
 	return std::nullopt;
 }
 

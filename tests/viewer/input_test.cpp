@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ struct BadInput {
 	const char* says;              // a phrase of the one line
 	std::vector<std::string> folders = {};  // the folders made beside it first
 };
+
+void PrintTo(const BadInput& input, std::ostream* out)
+{
+	*out << input.name;
+}
 
 std::string triangleObj(const std::string& firstVertex, const std::string& face)
 {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ struct Case {
 std::string caseName(const Case& c)
 {
 	return c.model.name + "-" + model_files::extension(c.format);
+}
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+	*out << caseName(c);
 }
 
 std::vector<Case> allCases()

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "Model.h"
@@ -115,6 +116,11 @@ struct OptionCase {
 	std::vector<std::string> arguments;
 	bool runs;
 };
+
+void PrintTo(const OptionCase& c, std::ostream* out)
+{
+	*out << c.name;
+}
 
 bool parsed(std::vector<std::string> arguments, viewer::ViewerOptions& options, int& exitCode)
 {
