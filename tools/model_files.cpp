@@ -296,6 +296,14 @@ std::string write_model(const TestModel& model, Format format, const std::string
 	return written ? path : std::string();
 }
 
+std::string gltf_text(const TestModel& model)
+{
+	std::ostringstream out;
+	out.precision(9);
+	writeGltf(out, model);
+	return out.str();
+}
+
 // Squares of two colours with a gradient across them, so that a texture
 // turned or mirrored shows.
 bool write_texture(const std::string& path)

@@ -28,6 +28,7 @@ const char kUsage[] =
 	"  --threads N        draw each frame in N bands at once; 0: one per core\n"
 	"  --memory MB        the most reading the model may take (default: half\n"
 	"                     the memory the machine has free)\n"
+	"  --import-seconds S the longest reading the model may take (default 60)\n"
 	"  --help             show this text\n";
 
 bool parseInteger(const char* text, long low, long high, int32& value)
@@ -74,6 +75,8 @@ bool parseOne(char** argv, int argc, int& i, ViewerOptions& options)
 		return valued(parseInteger(value, 1, 8, options.mode));
 	if (is("--threads"))
 		return valued(parseInteger(value, 0, 256, options.threads));
+	if (is("--import-seconds"))
+		return valued(parseInteger(value, 1, 86400, options.importSeconds));
 	if (is("--memory"))
 		return valued(parseInteger(value, 16, 1 << 30, options.memoryMegabytes));
 	if (is("--screenshot")) {

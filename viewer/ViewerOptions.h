@@ -18,6 +18,7 @@ struct ViewerOptions {
 	bool bench = false;        // no pauses; report the load time and the time per frame
 	int32 threads = 1;         // render bands; 0: one per core
 	int32 memoryMegabytes = 0; // the most an import may take; 0: half the free memory
+	int32 importSeconds = 60;  // how long an import may take
 };
 
 // Parses the command line. Returns false and prints why (or the help) when

@@ -7,7 +7,7 @@
 #include <ImageWriter.h>
 
 #include "ImageLoader.h"
-#include "MemoryCap.h"
+#include "ChildLoad.h"
 #include "Model.h"
 #include "ViewerScene.h"
 
@@ -55,13 +55,9 @@ std::unique_ptr<velmor> prepare(const ViewerOptions& options)
 {
 	const Clock::time_point start = Clock::now();
 	Model model;
-	std::optional<LoadError> wrong;
-	{
-		const MemoryCap cap(size_t(options.memoryMegabytes));
-		ModelSource source;
-		source.path = options.model;
-		wrong = load_model(source, model);
-	}
+	ModelSource source;
+	source.path = options.model;
+	const auto wrong = load_model_in_child(source, model, {size_t(options.memoryMegabytes), options.importSeconds});
 	if (wrong) {
 		std::fprintf(stderr, "velmor-view: %s: %s\n", options.model.c_str(), wrong->message.c_str());
 		return nullptr;

@@ -19,7 +19,6 @@ constexpr float kZoomLow = 0.1f;
 constexpr float kZoomHigh = 20;
 constexpr float kStartingTilt = -20;      // degrees about x: seen a little from above
 constexpr float kStartingTurn = 30;
-constexpr int32 kPlainTextureSize = 4;
 
 // The nodes' array made once at its full size: appending a node at a time
 // copies the array each few nodes.
@@ -56,26 +55,15 @@ void addTriangles(velmor* renderer, int32 object, const Mesh& mesh)
 			int32(mesh.indices[t + 2]) + 1);
 }
 
-// A texture of the mesh's colour alone, for the textured modes of a mesh
-// without a picture.
-BBitmap* plainTexture(int32 colour)
-{
-	return demo_scene::make_bitmap32(kPlainTextureSize, kPlainTextureSize, [=](int32, int32) { return colour; })
-		.release();
-}
-
-// Textures by file, each added once; the index of the mesh's own, or of a
-// plain one of its colour.
+// Textures by file, each added once; the index of the mesh's own, or 0 for
+// none, which the textured modes draw in the object's colour.
 class Textures {
 public:
 	Textures(velmor* renderer, const SceneParts& parts) : renderer(renderer), parts(parts) {}
 
 	int32 indexFor(const Mesh& mesh)
 	{
-		if (!mesh.texturePath.empty())
-			if (const int32 index = fromFile(mesh.texturePath); index > 0)
-				return index;
-		return add(plainTexture(mesh.colour));
+		return mesh.texturePath.empty() ? 0 : fromFile(mesh.texturePath);
 	}
 
 private:

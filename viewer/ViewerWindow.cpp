@@ -1,7 +1,6 @@
 #include "ViewerWindow.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 
 #include <Application.h>
@@ -13,6 +12,7 @@
 #include <View.h>
 
 #include "FrameBufferToken.h"
+#include "ModelInput.h"
 #include "ViewerRun.h"
 #include "ViewerScene.h"
 
@@ -23,12 +23,39 @@ namespace {
 constexpr char kSignature[] = "application/x-pellaq.velmor-view";
 constexpr bigtime_t kFramePause = 20000;
 
-// Takes the keys: F1 to F8 set the mode of every object.
+// Takes the keys, F1 to F8 setting the mode of every object, and the
+// mouse's drags and wheel turns.
 class ModelView : public BView {
 public:
-	ModelView(BRect frame, velmor* renderer) : BView(frame, "model", B_FOLLOW_NONE, B_WILL_DRAW), renderer(renderer) {}
+	ModelView(BRect frame, velmor* renderer, ModelInput& input)
+		: BView(frame, "model", B_FOLLOW_NONE, B_WILL_DRAW), renderer(renderer), input(input)
+	{
+	}
 
-	void MouseDown(BPoint) override { MakeFocus(true); }
+	void MouseDown(BPoint where) override
+	{
+		MakeFocus(true);
+		input.press(where);
+	}
+
+	void MouseMoved(BPoint where, uint32, const BMessage*) override
+	{
+		int32 buttons = 0;
+		if (BMessage* message = Window()->CurrentMessage())
+			message->FindInt32("buttons", &buttons);
+		input.move(where, buttons);
+	}
+
+	void MouseUp(BPoint) override { input.release(); }
+
+	void MessageReceived(BMessage* message) override
+	{
+		float steps = 0;
+		if (message->what == B_MOUSE_WHEEL_CHANGED && message->FindFloat("be:wheel_delta_y", &steps) == B_OK)
+			input.turnWheel(steps);
+		else
+			BView::MessageReceived(message);
+	}
 
 	void KeyDown(const char* bytes, int32) override
 	{
@@ -42,6 +69,7 @@ public:
 
 private:
 	velmor* const renderer;
+	ModelInput& input;
 };
 
 class ModelWindow : public BDirectWindow {
@@ -52,7 +80,7 @@ public:
 		  renderer(renderer), options(options)
 	{
 		MoveTo(64, 64);
-		view = new ModelView(Bounds(), renderer);
+		view = new ModelView(Bounds(), renderer, input);
 		AddChild(view);
 		view->MakeFocus(true);
 		renderThread = spawn_thread(renderLoop, "render_thread", B_DISPLAY_PRIORITY, this);
@@ -113,6 +141,7 @@ private:
 	{
 		if (frameBits == nullptr || pixelFormat != B_RGB32 || (modifiers() & B_SCROLL_LOCK) != 0 || closeRequested)
 			return false;
+		input.applyTo(renderer);
 		draw_frame(*renderer);
 		auto* target = static_cast<int32*>(frameBits);
 		for (int32 r = 0; r < renderer->height; r++)
@@ -155,6 +184,7 @@ private:
 
 	velmor* const renderer;
 	const ViewerOptions& options;
+	ModelInput input;
 	ModelView* view;
 	FrameBufferToken token;
 	thread_id renderThread;

@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -60,14 +58,6 @@ std::string mtlWithTexture(const std::string& texture)
 	return "newmtl m\nKd 1 1 1\nmap_Kd " + texture + "\n";
 }
 
-std::string gltfOfCube()
-{
-	const std::string folder = viewer_test::fresh_folder("gltf-source");
-	const std::string path = model_files::write_model(model_files::cube(), model_files::Format::gltf, folder);
-	std::ifstream in(path);
-	return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string noise(size_t size)
 {
 	std::string bytes;
@@ -78,7 +68,7 @@ std::string noise(size_t size)
 
 std::vector<BadInput> badInputs()
 {
-	const std::string cube = gltfOfCube();
+	const std::string cube = model_files::gltf_text(model_files::cube());
 	return {
 		{"Missing", "missing.obj", {}, {}, 1, "no such file"},
 		{"Folder", "folder.obj", {}, {}, 1, "is a folder", {"folder.obj"}},
@@ -100,6 +90,10 @@ std::vector<BadInput> badInputs()
 		{"IndexOutOfRangeObj", "index.obj", {{"index.obj", triangleObj("0 0 0", "1 2 9")}}, {}, 1, "out of range"},
 		{"IndexOutOfRangePly", "index.ply",
 			{{"index.ply", plyHeader("ascii", "3", "1") + "0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n"}}, {}, 1, "out of range"},
+		{"EndlessRead", "endless.ply",
+			{{"endless.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+							 "property float z\nelement face 1\nproperty li0 0 1 1 0\n0 0 0\n1 0 0\n0 1 0\n"}},
+			{"--import-seconds", "1"}, 1, "did not end within 1 s"},
 		{"MoreMemoryThanAllowed", "many.ply",
 			{{"many.ply", plyHeader("binary_little_endian", "2000000000", "2000000000") + std::string(4, '\0')}},
 			{"--memory", "256"}, 1, "more memory"},

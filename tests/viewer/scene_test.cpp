@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include <View.h>
+
 #include "Model.h"
+#include "ModelInput.h"
 #include "ViewerOptions.h"
 #include "ViewerScene.h"
 #include "model_files.h"
@@ -105,10 +109,65 @@ TEST(Scene, EachMeshIsAnObjectInTheModeAsked)
 		EXPECT_EQ(renderer->objects[i]->mode, 6);
 		EXPECT_EQ(renderer->objects[i]->nodeCount, 3);
 		EXPECT_EQ(renderer->objects[i]->triangleCount, 1);
-		EXPECT_GT(renderer->objects[i]->texture, 0) << "the textured modes draw a plain texture";
+		EXPECT_EQ(renderer->objects[i]->texture, 0) << "an untextured mesh names no texture";
 	}
 	EXPECT_EQ(renderer->objects[1]->color & 0xFFFFFF, 0xFF0000);
 	EXPECT_EQ(renderer->objects[2]->color & 0xFFFFFF, 0x0000FF);
+}
+
+// A renderer of the test triangle, as the window's render thread has it.
+std::unique_ptr<velmor> triangleScene()
+{
+	const std::string folder = viewer_test::fresh_folder("input");
+	viewer_test::write_file(folder + "/front.obj", facingTriangle(true));
+	return shown(loaded(folder + "/front.obj"));
+}
+
+bool samePose(const velmor& a, const velmor& b)
+{
+	return std::memcmp(&a.worldMatrix, &b.worldMatrix, sizeof a.worldMatrix) == 0 && a.zoom == b.zoom;
+}
+
+TEST(Input, ADragWithAButtonHeldTurnsByThePixelsMoved)
+{
+	const auto dragged = triangleScene(), expected = triangleScene();
+	viewer::ModelInput input;
+	input.press(BPoint(10, 10));
+	input.move(BPoint(20, 15), B_PRIMARY_MOUSE_BUTTON);
+	input.move(BPoint(25, 30), B_PRIMARY_MOUSE_BUTTON);
+	input.applyTo(dragged.get());
+	viewer::drag(expected.get(), 15, 20);
+	EXPECT_TRUE(samePose(*dragged, *expected));
+	EXPECT_FALSE(samePose(*dragged, *triangleScene()));
+	// Applied once only.
+	input.applyTo(dragged.get());
+	EXPECT_TRUE(samePose(*dragged, *expected));
+}
+
+TEST(Input, MovesWithoutAButtonOrAfterTheReleaseTurnNothing)
+{
+	const auto moved = triangleScene(), still = triangleScene();
+	viewer::ModelInput input;
+	input.move(BPoint(40, 40), B_PRIMARY_MOUSE_BUTTON);  // no press yet
+	input.press(BPoint(10, 10));
+	input.move(BPoint(30, 30), 0);
+	input.release();
+	input.move(BPoint(50, 50), B_PRIMARY_MOUSE_BUTTON);
+	input.applyTo(moved.get());
+	EXPECT_TRUE(samePose(*moved, *still));
+}
+
+TEST(Input, TheWheelTowardsTheUserZoomsOut)
+{
+	const auto renderer = triangleScene();
+	const float before = renderer->zoom;
+	viewer::ModelInput input;
+	input.turnWheel(2);
+	input.applyTo(renderer.get());
+	EXPECT_LT(renderer->zoom, before);
+	input.turnWheel(-2);
+	input.applyTo(renderer.get());
+	EXPECT_FLOAT_EQ(renderer->zoom, before);
 }
 
 struct OptionCase {

@@ -1,0 +1,86 @@
+// Model file bytes through the viewer: the first byte picks the format the
+// importer is told (and the render mode), the rest is the file. What the
+// viewer accepts is built into a scene and drawn once; every node that
+// reaches the renderer must be a number within the unit sphere.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Model.h"
+#include "ViewerRun.h"
+#include "ViewerScene.h"
+#include "velmor.h"
+
+// A request beyond the cap fails as it would on a machine without the
+// memory, which the viewer must survive; the cap lies below libFuzzer's own
+// malloc limit, which would report it as a finding.
+extern "C" const char* __asan_default_options()
+{
+	return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+}
+
+// Debian's importer leaks on some broken files, inside the library: not a
+// fault of ours to find, and one that would stop the fuzzer at each.
+extern "C" const char* __lsan_default_suppressions()
+{
+	return "leak:libassimp.so\n";
+}
+
+namespace {
+
+// The first four in the order of the seeds' writer, make_model_seeds.cpp.
+constexpr const char* kFormats[] = {"obj", "ply", "stl", "gltf", "glb", "dae", "3ds", "off", "fbx", "x"};
+constexpr size_t kFormatCount = std::size(kFormats);
+constexpr int32 kSize = 48;
+
+bool withinUnitSphere(const velmor_vector& v)
+{
+	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)
+		&& std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z) <= 1.0001;
+}
+
+void checkNodes(const velmor& renderer)
+{
+	for (int32 i = 1; i <= renderer.objectCount; i++) {
+		const velmor_object& object = *renderer.objects[i];
+		for (int32 j = 1; j <= object.nodeCount; j++)
+			if (!withinUnitSphere(*object.nodes[j]->v))
+				__builtin_trap();
+	}
+}
+
+// The importer's PLY reader never ends on a header cut before its end; the
+// viewer gives such a read up after a time, in a process of its own, which
+// the fuzzer's single process cannot.
+bool endlessForTheImporter(const char* format, const uint8_t* data, size_t size)
+{
+	const std::string_view text(reinterpret_cast<const char*>(data), size);
+	const bool ply = std::string_view(format) == "ply" || text.starts_with("ply");
+	return ply && text.find("end_header") == std::string_view::npos;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+	if (size < 2 || endlessForTheImporter(kFormats[data[0] % kFormatCount], data + 1, size - 1))
+		return 0;
+	viewer::ModelSource source;
+	source.bytes = data + 1;
+	source.size = size - 1;
+	source.formatHint = kFormats[data[0] % kFormatCount];
+	viewer::Model model;
+	if (viewer::load_model(source, model))
+		return 0;
+	const auto renderer = std::make_unique<velmor>(kSize, kSize);
+	const viewer::SceneParts parts{model, nullptr, [](const char*) -> BBitmap* { return nullptr; },
+		[](const std::string&) {}};
+	viewer::build_scene(renderer.get(), parts, int32(data[0] / kFormatCount % 8) + 1);
+	checkNodes(*renderer);
+	viewer::draw_frame(*renderer);
+	return 0;
+}
