@@ -8,8 +8,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <string_view>
 
+#include "ChildLoad.h"
 #include "Model.h"
 #include "ViewerRun.h"
 #include "ViewerScene.h"
@@ -36,6 +36,7 @@ namespace {
 constexpr const char* kFormats[] = {"obj", "ply", "stl", "gltf", "glb", "dae", "3ds", "off", "fbx", "x"};
 constexpr size_t kFormatCount = std::size(kFormats);
 constexpr int32 kSize = 48;
+constexpr int32 kChildSeconds = 5;
 
 bool withinUnitSphere(const velmor_vector& v)
 {
@@ -53,27 +54,25 @@ void checkNodes(const velmor& renderer)
 	}
 }
 
-// The importer's PLY reader never ends on a header cut before its end; the
-// viewer gives such a read up after a time, in a process of its own, which
-// the fuzzer's single process cannot.
-bool endlessForTheImporter(const char* format, const uint8_t* data, size_t size)
-{
-	const std::string_view text(reinterpret_cast<const char*>(data), size);
-	const bool ply = std::string_view(format) == "ply" || text.starts_with("ply");
-	return ply && text.find("end_header") == std::string_view::npos;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	if (size < 2 || endlessForTheImporter(kFormats[data[0] % kFormatCount], data + 1, size - 1))
+	if (size < 2)
 		return 0;
 	viewer::ModelSource source;
 	source.bytes = data + 1;
 	source.size = size - 1;
 	source.formatHint = kFormats[data[0] % kFormatCount];
+	// The importer crashes and loops on some files (its in-memory reading of
+	// a mangled OBJ, its PLY reader on some cut headers): the viewer reads in
+	// a child process for that, and so does this target first. What the
+	// child reads without harm is then read here too, where the sanitizers
+	// and the coverage see the viewer's own code.
 	viewer::Model model;
+	if (viewer::load_model_in_child(source, model, {0, kChildSeconds}))
+		return 0;
+	model.meshes.clear();
 	if (viewer::load_model(source, model))
 		return 0;
 	const auto renderer = std::make_unique<velmor>(kSize, kSize);

@@ -9,18 +9,6 @@ namespace viewer {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // Half the memory the machine has free now: other programs take their
 // share meanwhile, and the kernel's own accounting has some slack.
 size_t freeMemory()
@@ -48,7 +36,7 @@ size_t addressSpaceInUse()
 
 MemoryCap::MemoryCap(size_t megabytes)
 {
-	if (kSanitized || getrlimit(RLIMIT_AS, &previous) != 0)
+	if (VELMOR_VIEW_ADDRESS_SANITIZED || getrlimit(RLIMIT_AS, &previous) != 0)
 		return;
 	const size_t room = megabytes > 0 ? megabytes << 20 : freeMemory();
 	rlimit capped_limit = previous;

@@ -1,7 +1,17 @@
 // The viewer's entry: options, the model, then frames in memory or a window.
+#include "MemoryCap.h"
 #include "ViewerOptions.h"
 #include "ViewerRun.h"
 #include "ViewerWindow.h"
+
+#if VELMOR_VIEW_ADDRESS_SANITIZED
+// Without an address-space cap a request beyond this fails, as it does on a
+// machine without the memory.
+extern "C" const char* __asan_default_options()
+{
+	return "allocator_may_return_null=1:max_allocation_size_mb=4096";
+}
+#endif
 
 int main(int argc, char** argv)
 {
