@@ -5,6 +5,7 @@
 
 #include <Application.h>
 #include <DirectWindow.h>
+#include <HeadlessScreen.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
 #include <OS.h>
@@ -22,6 +23,15 @@ namespace {
 
 constexpr char kSignature[] = "application/x-pellaq.velmor-view";
 constexpr bigtime_t kFramePause = 20000;
+constexpr float kWindowLeft = 64;
+constexpr float kWindowTop = 64;
+
+// Only a window wholly on the screen is drawn.
+bool fitsTheInMemoryScreen(const velmor& renderer)
+{
+	return kWindowLeft + float(renderer.width) <= float(HeadlessScreen::kWidth)
+		&& kWindowTop + float(renderer.height) <= float(HeadlessScreen::kHeight);
+}
 
 // Takes the keys, F1 to F8 setting the mode of every object, and the
 // mouse's drags and wheel turns.
@@ -79,7 +89,7 @@ public:
 			B_TITLED_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE),
 		  renderer(renderer), options(options)
 	{
-		MoveTo(64, 64);
+		MoveTo(kWindowLeft, kWindowTop);
 		view = new ModelView(Bounds(), renderer, input);
 		AddChild(view);
 		view->MakeFocus(true);
@@ -215,11 +225,16 @@ private:
 
 int run_window(std::unique_ptr<velmor> renderer, const ViewerOptions& options)
 {
+	ViewerOptions shown = options;
 	if (screen_is_headless()) {
-		std::fprintf(stderr, "velmor-view: no display: drawing in memory\n");
-		return run_headless(*renderer, options);
+		if (!fitsTheInMemoryScreen(*renderer)) {
+			std::fprintf(stderr, "velmor-view: no display, and the in-memory screen is too small: drawing without a window\n");
+			return run_headless(*renderer, options);
+		}
+		// Nobody would close the window.
+		shown.frames = std::max(shown.frames, 1);
 	}
-	auto* app = new ViewerApp(renderer.get(), options);
+	auto* app = new ViewerApp(renderer.get(), shown);
 	app->Run();
 	delete app;
 	return 0;

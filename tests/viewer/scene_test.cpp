@@ -170,6 +170,31 @@ TEST(Input, TheWheelTowardsTheUserZoomsOut)
 	EXPECT_FLOAT_EQ(renderer->zoom, before);
 }
 
+// Without a display the window is on the in-memory screen; what it shows
+// is what the program draws without a window.
+TEST(Window, ShowsTheFramesDrawnWithoutAWindow)
+{
+	const std::string folder = viewer_test::fresh_folder("window");
+	const std::string model = model_files::write_model(model_files::ring(), model_files::Format::ply, folder);
+	const std::vector<std::string> common = {"--size", "96x80", "--frames", "3", "--mode", "5"};
+	auto withPicture = [&](std::vector<std::string> arguments, const std::string& picture) {
+		arguments.insert(arguments.end(), common.begin(), common.end());
+		arguments.insert(arguments.end(), {"--screenshot", folder + "/" + picture, model});
+		return arguments;
+	};
+	setenv("VELMOR_SCREEN", "headless", 1);
+	const viewer_test::Run inWindow = viewer_test::run_viewer(withPicture({}, "window.png"), folder);
+	const viewer_test::Run inMemory = viewer_test::run_viewer(withPicture({"--headless"}, "memory.png"), folder);
+	unsetenv("VELMOR_SCREEN");
+	EXPECT_EQ(inWindow.exitStatus, 0);
+	EXPECT_EQ(inMemory.exitStatus, 0);
+	// The window's run says nothing of drawing without one.
+	EXPECT_EQ(inWindow.errorLines, std::vector<std::string>{"velmor-view: last frame written to " + folder + "/window.png"});
+	const std::string window = viewer_test::contents(folder + "/window.png");
+	EXPECT_FALSE(window.empty());
+	EXPECT_EQ(window, viewer_test::contents(folder + "/memory.png"));
+}
+
 struct OptionCase {
 	const char* name;
 	std::vector<std::string> arguments;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ inline Run run_viewer(const std::vector<std::string>& arguments, const std::stri
 	for (std::string line; std::getline(in, line);)
 		run.errorLines.push_back(line);
 	return run;
+}
+
+inline std::string contents(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 inline void write_file(const std::string& path, const std::string& bytes)
