@@ -23,7 +23,12 @@ constexpr char kErrorFollows = 'E';
 
 class Writer {
 public:
-	void bytes(const void* data, size_t size) { buffer.append(static_cast<const char*>(data), size); }
+	// An empty array's data may be null, which memcpy and append must not see.
+	void bytes(const void* data, size_t size)
+	{
+		if (size > 0)
+			buffer.append(static_cast<const char*>(data), size);
+	}
 
 	template <class T>
 	void value(const T& v)
@@ -56,7 +61,8 @@ public:
 	{
 		if (size > buffer.size() - at)
 			return false;
-		std::memcpy(data, buffer.data() + at, size);
+		if (size > 0)
+			std::memcpy(data, buffer.data() + at, size);
 		at += size;
 		return true;
 	}
