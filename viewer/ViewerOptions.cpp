@@ -8,7 +8,7 @@ namespace viewer {
 
 namespace {
 
-const char kUsage[] =
+const char kAbout[] =
 	"Usage: velmor-view [options] MODEL\n"
 	"\n"
 	"Shows a 3D model file (OBJ, PLY, STL, glTF, Collada, 3DS and every other\n"
@@ -18,18 +18,32 @@ const char kUsage[] =
 	"pauses; dragging with the mouse turns the model, the wheel zooms. Closing\n"
 	"the window prints the average frame rate.\n"
 	"\n"
-	"Options:\n"
-	"  --size WxH         the picture's size (default 512x512)\n"
-	"  --headless         no window: draw the frames in memory\n"
-	"  --frames N         close after N frames (headless: default 1)\n"
-	"  --screenshot FILE  write the last frame to FILE as PNG\n"
-	"  --mode N           start in render mode N, 1 to 8 (default 4, Phong)\n"
-	"  --bench            no pauses; report the load time and the time per frame\n"
-	"  --threads N        draw each frame in N bands at once; 0: one per core\n"
-	"  --memory MB        the most reading the model may take (default: half\n"
-	"                     the memory the machine has free)\n"
-	"  --import-seconds S the longest reading the model may take (default 60)\n"
-	"  --help             show this text\n";
+	"Options:\n";
+
+struct OptionHelp {
+	const char* option;
+	const char* help;
+};
+
+constexpr OptionHelp kOptions[] = {
+	{"--size WxH", "the picture's size (default 512x512)"},
+	{"--headless", "no window: draw the frames in memory"},
+	{"--frames N", "close after N frames (headless: default 1)"},
+	{"--screenshot FILE", "write the last frame to FILE as PNG"},
+	{"--mode N", "start in render mode N, 1 to 8 (default 4, Phong)"},
+	{"--bench", "no pauses; report the load time and the time per frame"},
+	{"--threads N", "draw each frame in N bands at once; 0: one per core"},
+	{"--memory MB", "the most reading the model may take (default: half the free memory)"},
+	{"--import-seconds S", "the longest reading the model may take (default 60)"},
+	{"--help", "show this text"},
+};
+
+void printUsage(std::FILE* to)
+{
+	std::fputs(kAbout, to);
+	for (const OptionHelp& option : kOptions)
+		std::fprintf(to, "  %-19s %s\n", option.option, option.help);
+}
 
 bool parseInteger(const char* text, long low, long high, int32& value)
 {
@@ -94,7 +108,7 @@ bool parse_options(int argc, char** argv, ViewerOptions& options, int& exitCode)
 	for (int i = 1; i < argc; i++) {
 		const char* argument = argv[i];
 		if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
-			std::fputs(kUsage, stdout);
+			printUsage(stdout);
 			return false;
 		}
 		const bool isOption = argument[0] == '-' && argument[1] != '\0';
@@ -103,13 +117,15 @@ bool parse_options(int argc, char** argv, ViewerOptions& options, int& exitCode)
 			continue;
 		}
 		if (!isOption || !parseOne(argv, argc, i, options)) {
-			std::fprintf(stderr, "velmor-view: bad option or value: %s\n\n%s", argument, kUsage);
+			std::fprintf(stderr, "velmor-view: bad option or value: %s\n\n", argument);
+			printUsage(stderr);
 			exitCode = 2;
 			return false;
 		}
 	}
 	if (options.model.empty()) {
-		std::fprintf(stderr, "velmor-view: no model file given\n\n%s", kUsage);
+		std::fprintf(stderr, "velmor-view: no model file given\n\n");
+		printUsage(stderr);
 		exitCode = 2;
 		return false;
 	}

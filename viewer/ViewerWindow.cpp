@@ -12,7 +12,7 @@
 #include <ScreenSettings.h>
 #include <View.h>
 
-#include "FrameBufferToken.h"
+#include "DirectBuffer.h"
 #include "ModelInput.h"
 #include "ViewerRun.h"
 #include "ViewerScene.h"
@@ -114,48 +114,18 @@ public:
 		return true;
 	}
 
-	void DirectConnected(direct_buffer_info* info) override
-	{
-		switch (info->buffer_state & B_DIRECT_MODE_MASK) {
-			case B_DIRECT_START:
-				token.start([this, info] { updateFrameBuffer(info); });
-				break;
-			case B_DIRECT_STOP:
-				token.stop();
-				break;
-			case B_DIRECT_MODIFY:
-				token.modify([this, info] { updateFrameBuffer(info); });
-				break;
-			default:
-				break;
-		}
-	}
+	void DirectConnected(direct_buffer_info* info) override { follow_direct_buffer(token, info, buffer); }
 
 private:
-	void updateFrameBuffer(const direct_buffer_info* info)
-	{
-		const clipping_rect& window = info->window_bounds;
-		const clipping_rect& clip = info->clip_bounds;
-		rowBytes = info->bytes_per_row;
-		pixelFormat = info->pixel_format;
-		const bool fullyVisible = info->clip_list_count == 1 && clip.left == window.left && clip.top == window.top
-			&& clip.right == window.right && clip.bottom == window.bottom;
-		// A window partly off the screen is not drawn: its address would
-		// already lie outside the buffer.
-		const uint32 leftBytes = uint32(window.left) * info->bits_per_pixel / 8;
-		frameBits = fullyVisible ? static_cast<uint8*>(info->bits) + int64(window.top) * info->bytes_per_row + leftBytes
-								 : nullptr;
-	}
-
 	bool drawFrame()
 	{
-		if (frameBits == nullptr || pixelFormat != B_RGB32 || (modifiers() & B_SCROLL_LOCK) != 0 || closeRequested)
+		if (buffer.bits == nullptr || buffer.format != B_RGB32 || (modifiers() & B_SCROLL_LOCK) != 0 || closeRequested)
 			return false;
 		input.applyTo(renderer);
 		draw_frame(*renderer);
-		auto* target = static_cast<int32*>(frameBits);
+		auto* target = static_cast<int32*>(buffer.bits);
 		for (int32 r = 0; r < renderer->height; r++)
-			std::copy_n(renderer->doubleBuffer + r * renderer->width, renderer->width, target + r * (rowBytes / 4));
+			std::copy_n(renderer->doubleBuffer + r * renderer->width, renderer->width, target + r * (buffer.rowBytes / 4));
 		return true;
 	}
 
@@ -198,10 +168,8 @@ private:
 	ModelView* view;
 	FrameBufferToken token;
 	thread_id renderThread;
-	// Only the token's holder touches the frame buffer or these.
-	void* frameBits = nullptr;
-	int32 rowBytes = 0;
-	color_space pixelFormat = B_NO_COLOR_SPACE;
+	// Only the token's holder touches the frame buffer or this.
+	WindowBuffer buffer;
 	// Render thread only.
 	int32 frames = 0;
 	bool closeRequested = false;
