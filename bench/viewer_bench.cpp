@@ -41,9 +41,7 @@ viewer::ModelSource sourceOf(const std::string& path)
 std::unique_ptr<velmor> sceneOf(const viewer::Model& model)
 {
 	auto renderer = std::make_unique<velmor>(kSize, kSize);
-	const viewer::SceneParts parts{model, nullptr, [](const char*) -> BBitmap* { return nullptr; },
-		[](const std::string&) {}};
-	viewer::build_scene(renderer.get(), parts, 4);
+	viewer::build_scene(renderer.get(), viewer::untextured(model), 4);
 	return renderer;
 }
 

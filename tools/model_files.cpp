@@ -151,7 +151,7 @@ std::string gltfBuffer(const TestModel& model)
 	return bytes;
 }
 
-void writeGltf(std::ostream& out, const TestModel& model)
+void writeGltf(std::ostream& out, const TestModel& model, const std::string& picture)
 {
 	const size_t n = model.vertices.size();
 	const size_t positions = n * 12, uvs = n * 8, indices = model.triangles.size() * 12;
@@ -169,7 +169,8 @@ void writeGltf(std::ostream& out, const TestModel& model)
 		<< model.colour[1] << ',' << model.colour[2] << ",1]"
 		<< (model.texture.empty() ? "" : ",\"baseColorTexture\":{\"index\":0}") << "}}],";
 	if (!model.texture.empty())
-		out << "\"textures\":[{\"source\":0}],\"images\":[{\"uri\":\"" << model.texture << "\"}],";
+		out << "\"textures\":[{\"source\":0}],\"images\":[{\"uri\":\""
+			<< (picture.empty() ? model.texture : "data:image/png;base64," + base64(picture)) << "\"}],";
 	out << "\"buffers\":[{\"byteLength\":" << buffer.size() << ",\"uri\":\"data:application/octet-stream;base64,"
 		<< base64(buffer) << "\"}],"
 		<< "\"bufferViews\":[{\"buffer\":0,\"byteOffset\":0,\"byteLength\":" << positions << "},"
@@ -289,18 +290,18 @@ std::string write_model(const TestModel& model, Format format, const std::string
 			break;
 		case Format::ply: written = writeText(path, model, writePly); break;
 		case Format::stl: written = writeText(path, model, writeStl); break;
-		case Format::gltf: written = writeText(path, model, writeGltf); break;
+		case Format::gltf: written = bool(std::ofstream(path) << gltf_text(model)); break;
 	}
 	if (written && !model.texture.empty())
 		written = write_texture(folderFile(folder, model.texture));
 	return written ? path : std::string();
 }
 
-std::string gltf_text(const TestModel& model)
+std::string gltf_text(const TestModel& model, const std::string& picture)
 {
 	std::ostringstream out;
 	out.precision(9);
-	writeGltf(out, model);
+	writeGltf(out, model, picture);
 	return out.str();
 }
 

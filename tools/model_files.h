@@ -43,8 +43,9 @@ const char* extension(Format format);
 // the model file's path, or empty when it could not be written.
 std::string write_model(const TestModel& model, Format format, const std::string& folder);
 
-// The glTF file of the model, all in one text (its texture aside).
-std::string gltf_text(const TestModel& model);
+// The glTF file of the model, all in one text: its texture is the file
+// beside it, or, when picture holds a PNG file's bytes, those inside it.
+std::string gltf_text(const TestModel& model, const std::string& picture = {});
 
 // The texture of the textured square, written as PNG.
 bool write_texture(const std::string& path);

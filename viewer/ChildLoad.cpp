@@ -115,6 +115,7 @@ std::string answerOf(const std::optional<LoadError>& wrong, const Model& model)
 		out.array(mesh.indices);
 		out.value(mesh.colour);
 		out.text(mesh.texturePath);
+		out.text(mesh.textureBytes);
 	}
 	return out.buffer;
 }
@@ -122,7 +123,8 @@ std::string answerOf(const std::optional<LoadError>& wrong, const Model& model)
 bool readMesh(Reader& in, Mesh& mesh)
 {
 	return in.array(mesh.positions) && in.array(mesh.normals) && in.array(mesh.textureCoordinates)
-		&& in.array(mesh.indices) && in.value(mesh.colour) && in.text(mesh.texturePath);
+		&& in.array(mesh.indices) && in.value(mesh.colour) && in.text(mesh.texturePath)
+		&& in.text(mesh.textureBytes);
 }
 
 std::optional<LoadError> fromAnswer(const std::string& answer, Model& model)

@@ -134,15 +134,30 @@ int32 diffuseColour(const aiMaterial& material)
 		| uint32(channel(colour.b)));
 }
 
-std::string diffuseTexture(const aiMaterial& material, const std::string& modelPath)
+std::string filePath(const char* name, const std::string& modelPath)
 {
-	aiString file;
-	if (material.GetTexture(aiTextureType_DIFFUSE, 0, &file) != AI_SUCCESS || file.length == 0)
-		return {};
-	const std::filesystem::path texture(file.C_Str());
+	const std::filesystem::path texture(name);
 	if (texture.is_absolute() || modelPath.empty())
 		return texture.string();
 	return (std::filesystem::path(modelPath).parent_path() / texture).string();
+}
+
+// The diffuse texture's file, and the picture file's bytes when the model
+// file holds it (glTF's embedded images, named "*0" and so on).
+void diffuseTexture(const aiScene& scene, const aiMaterial& material, const std::string& modelPath, Mesh& mesh)
+{
+	aiString file;
+	if (material.GetTexture(aiTextureType_DIFFUSE, 0, &file) != AI_SUCCESS || file.length == 0)
+		return;
+	mesh.texturePath = file.C_Str();
+	if (const aiTexture* embedded = scene.GetEmbeddedTexture(file.C_Str())) {
+		// A height of 0 says the texels are a compressed picture file of
+		// mWidth bytes; raw texels are not read.
+		if (embedded->mHeight == 0 && embedded->pcData != nullptr)
+			mesh.textureBytes.assign(reinterpret_cast<const char*>(embedded->pcData), embedded->mWidth);
+		return;
+	}
+	mesh.texturePath = filePath(file.C_Str(), modelPath);
 }
 
 // The triangle's nodes in the renderer's order: seen from the front the
@@ -158,8 +173,9 @@ void addTriangles(const aiMesh& from, Mesh& to)
 	}
 }
 
-Mesh convert(const aiMesh& from, const aiMaterial& material, const std::string& modelPath)
+Mesh convert(const aiScene& scene, const aiMesh& from, const std::string& modelPath)
 {
+	const aiMaterial& material = *scene.mMaterials[from.mMaterialIndex];
 	Mesh mesh;
 	mesh.positions.reserve(from.mNumVertices);
 	mesh.normals.reserve(from.mNumVertices);
@@ -174,7 +190,7 @@ Mesh convert(const aiMesh& from, const aiMaterial& material, const std::string& 
 			const bool usable = std::isfinite(uv.x) && std::isfinite(uv.y);
 			mesh.textureCoordinates.push_back(usable ? TexturePoint{uv.x, uv.y} : TexturePoint{0, 0});
 		}
-		mesh.texturePath = diffuseTexture(material, modelPath);
+		diffuseTexture(scene, material, modelPath, mesh);
 	}
 	mesh.colour = diffuseColour(material);
 	addTriangles(from, mesh);
@@ -198,7 +214,7 @@ std::optional<LoadError> convertScene(const aiScene& scene, const std::string& m
 		const aiMesh& mesh = *scene.mMeshes[m];
 		if (!(mesh.mPrimitiveTypes & aiPrimitiveType_TRIANGLE))
 			continue;
-		Mesh converted = convert(mesh, *scene.mMaterials[mesh.mMaterialIndex], modelPath);
+		Mesh converted = convert(scene, mesh, modelPath);
 		if (converted.triangleCount() > 0)
 			model.meshes.push_back(std::move(converted));
 	}

@@ -27,7 +27,9 @@ struct Mesh {
 	std::vector<TexturePoint> textureCoordinates;  // one per position, or none
 	std::vector<uint32> indices;            // three per triangle, 0-based
 	int32 colour = 0;                       // packed as velmor::getIntColor
-	std::string texturePath;                // the diffuse texture's file; empty: none
+	std::string texturePath;                // the diffuse texture's file (or the file's own name for
+	                                        // one it holds); empty: none
+	std::string textureBytes;               // a picture file the model file holds; empty: none
 
 	size_t triangleCount() const { return indices.size() / 3; }
 };

@@ -66,6 +66,7 @@ std::unique_ptr<velmor> prepare(const ViewerOptions& options)
 	const std::string environment = environment_file();
 	const std::unique_ptr<BBitmap> picture(environment.empty() ? nullptr : load_bitmap(environment.c_str()));
 	const SceneParts parts{model, picture.get(), loadExistingPicture,
+		[](const std::string& bytes) { return decode_bitmap(bytes.data(), bytes.size()); },
 		[&](const std::string& texture) { complainAboutTexture(options.model, texture); }};
 	build_scene(renderer.get(), parts, options.mode);
 	renderer->setRenderThreads(options.threads);

@@ -63,16 +63,17 @@ public:
 
 	int32 indexFor(const Mesh& mesh)
 	{
-		return mesh.texturePath.empty() ? 0 : fromFile(mesh.texturePath);
+		return mesh.texturePath.empty() ? 0 : fromFile(mesh.texturePath, mesh.textureBytes);
 	}
 
 private:
-	int32 fromFile(const std::string& path)
+	// The picture is the file at path, or the bytes when there are any.
+	int32 fromFile(const std::string& path, const std::string& bytes)
 	{
 		const auto known = byPath.find(path);
 		if (known != byPath.end())
 			return known->second;
-		BBitmap* picture = parts.loadTexture(path.c_str());
+		BBitmap* picture = bytes.empty() ? parts.loadTexture(path.c_str()) : parts.decodeTexture(bytes);
 		const bool usable = picture != nullptr && picture->InitCheck() == B_OK;
 		if (!usable) {
 			delete picture;
@@ -125,6 +126,12 @@ void build_scene(velmor* renderer, const SceneParts& parts, int32 mode)
 	// The demo's settings come with the demo's pose; the model has its own.
 	renderer->worldMatrix = velmor_matrix();
 	renderer->rotateWorld(kStartingTilt, kStartingTurn, 0);
+}
+
+SceneParts untextured(const Model& model)
+{
+	return {model, nullptr, [](const char*) -> BBitmap* { return nullptr; },
+		[](const std::string&) -> BBitmap* { return nullptr; }, [](const std::string&) {}};
 }
 
 void set_mode(velmor* renderer, int32 mode)

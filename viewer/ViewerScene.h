@@ -14,6 +14,8 @@ namespace viewer {
 
 // Decodes a texture file into a newly made bitmap, or gives null.
 using TextureLoader = std::function<BBitmap*(const char* path)>;
+// The same for a picture file's bytes that the model file holds.
+using TextureDecoder = std::function<BBitmap*(const std::string& bytes)>;
 // Told about a texture that did not load; its mesh goes on untextured.
 using TextureComplaint = std::function<void(const std::string& path)>;
 
@@ -21,8 +23,12 @@ struct SceneParts {
 	const Model& model;
 	BBitmap* environment;        // 256 x 256 or resampled; may be null; not consumed
 	TextureLoader loadTexture;
+	TextureDecoder decodeTexture;
 	TextureComplaint complain;
 };
+
+// The model's parts without an environment map or textures.
+SceneParts untextured(const Model& model);
 
 // The objects, in every mode mode, the textures, the demo's lights and
 // settings, and the starting pose.

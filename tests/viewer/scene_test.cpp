@@ -33,8 +33,7 @@ viewer::Model loaded(const std::string& path)
 std::unique_ptr<velmor> shown(const viewer::Model& model)
 {
 	auto renderer = std::make_unique<velmor>(64, 64);
-	const viewer::SceneParts parts{model, nullptr, [](const char*) { return nullptr; }, [](const std::string&) {}};
-	viewer::build_scene(renderer.get(), parts, 2);
+	viewer::build_scene(renderer.get(), viewer::untextured(model), 2);
 	renderer->worldMatrix = velmor_matrix();
 	renderer->renderScene();
 	return renderer;
@@ -193,6 +192,30 @@ TEST(Window, ShowsTheFramesDrawnWithoutAWindow)
 	const std::string window = viewer_test::contents(folder + "/window.png");
 	EXPECT_FALSE(window.empty());
 	EXPECT_EQ(window, viewer_test::contents(folder + "/memory.png"));
+}
+
+// A glTF file that holds its texture draws as one whose texture lies
+// beside it.
+TEST(Textures, APictureTheFileHoldsIsDecoded)
+{
+	const std::string beside = viewer_test::fresh_folder("texture-beside");
+	const std::string held = viewer_test::fresh_folder("texture-held");
+	const model_files::TestModel square = model_files::textured_square();
+	const std::string external = model_files::write_model(square, model_files::Format::gltf, beside);
+	viewer_test::write_file(held + "/held.gltf", model_files::gltf_text(square, viewer_test::contents(beside + "/square.png")));
+	const std::vector<std::string> common = {"--headless", "--size", "64x64", "--mode", "7", "--screenshot"};
+	auto run = [&](const std::string& picture, const std::string& model) {
+		std::vector<std::string> arguments = common;
+		arguments.insert(arguments.end(), {picture, model});
+		return viewer_test::run_viewer(arguments, held);
+	};
+	EXPECT_EQ(run(held + "/beside.png", external).errorLines.size(), 1u);
+	const viewer_test::Run fromHeld = run(held + "/held.png", held + "/held.gltf");
+	EXPECT_EQ(fromHeld.exitStatus, 0);
+	EXPECT_EQ(fromHeld.errorLines.size(), 1u) << "only the line of the picture written";
+	const std::string picture = viewer_test::contents(held + "/held.png");
+	EXPECT_FALSE(picture.empty());
+	EXPECT_EQ(picture, viewer_test::contents(held + "/beside.png"));
 }
 
 struct OptionCase {
