@@ -154,8 +154,18 @@ bool writeAll(int fd, const std::string& data)
 	return true;
 }
 
+// A crash of the importer ends the child by its signal, whatever handlers
+// the parent has set (a fuzzer's, a sanitizer's, which would report it as
+// their own finding); the parent tells it apart by the signal.
+void dieOnFaults()
+{
+	for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+		signal(fault, SIG_DFL);
+}
+
 [[noreturn]] void childReads(int fd, const ModelSource& source, const ChildLimits& limits)
 {
+	dieOnFaults();
 	Model model;
 	std::optional<LoadError> wrong;
 	{
