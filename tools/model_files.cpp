@@ -151,7 +151,9 @@ std::string gltfBuffer(const TestModel& model)
 	return bytes;
 }
 
-void writeGltf(std::ostream& out, const TestModel& model, const std::string& picture)
+// The glTF JSON; the buffer is inside it as a data URI, or, for the binary
+// form, the chunk that follows it.
+void writeGltf(std::ostream& out, const TestModel& model, const std::string& picture, bool bufferInside)
 {
 	const size_t n = model.vertices.size();
 	const size_t positions = n * 12, uvs = n * 8, indices = model.triangles.size() * 12;
@@ -171,8 +173,10 @@ void writeGltf(std::ostream& out, const TestModel& model, const std::string& pic
 	if (!model.texture.empty())
 		out << "\"textures\":[{\"source\":0}],\"images\":[{\"uri\":\""
 			<< (picture.empty() ? model.texture : "data:image/png;base64," + base64(picture)) << "\"}],";
-	out << "\"buffers\":[{\"byteLength\":" << buffer.size() << ",\"uri\":\"data:application/octet-stream;base64,"
-		<< base64(buffer) << "\"}],"
+	out << "\"buffers\":[{\"byteLength\":" << buffer.size();
+	if (bufferInside)
+		out << ",\"uri\":\"data:application/octet-stream;base64," << base64(buffer) << '"';
+	out << "}],"
 		<< "\"bufferViews\":[{\"buffer\":0,\"byteOffset\":0,\"byteLength\":" << positions << "},"
 		<< "{\"buffer\":0,\"byteOffset\":" << positions << ",\"byteLength\":" << positions << "},"
 		<< "{\"buffer\":0,\"byteOffset\":" << 2 * positions << ",\"byteLength\":" << uvs << "},"
@@ -266,7 +270,7 @@ TestModel sphere(int32 triangles)
 
 std::vector<Format> all_formats()
 {
-	return {Format::obj, Format::ply, Format::stl, Format::gltf};
+	return {Format::obj, Format::ply, Format::stl, Format::gltf, Format::glb};
 }
 
 const char* extension(Format format)
@@ -276,6 +280,7 @@ const char* extension(Format format)
 		case Format::ply: return "ply";
 		case Format::stl: return "stl";
 		case Format::gltf: return "gltf";
+		case Format::glb: return "glb";
 	}
 	return "";
 }
@@ -291,6 +296,7 @@ std::string write_model(const TestModel& model, Format format, const std::string
 		case Format::ply: written = writeText(path, model, writePly); break;
 		case Format::stl: written = writeText(path, model, writeStl); break;
 		case Format::gltf: written = bool(std::ofstream(path) << gltf_text(model)); break;
+		case Format::glb: written = bool(std::ofstream(path, std::ios::binary) << glb_bytes(model)); break;
 	}
 	if (written && !model.texture.empty())
 		written = write_texture(folderFile(folder, model.texture));
@@ -301,8 +307,33 @@ std::string gltf_text(const TestModel& model, const std::string& picture)
 {
 	std::ostringstream out;
 	out.precision(9);
-	writeGltf(out, model, picture);
+	writeGltf(out, model, picture, true);
 	return out.str();
+}
+
+void appendChunk(std::string& file, std::string chunk, char padding, uint32 type)
+{
+	chunk.resize((chunk.size() + 3) / 4 * 4, padding);
+	append(file, uint32(chunk.size()));
+	append(file, type);
+	file += chunk;
+}
+
+// The binary form: a header, the JSON chunk, then the buffer's chunk.
+std::string glb_bytes(const TestModel& model)
+{
+	constexpr uint32 kMagic = 0x46546C67, kVersion = 2, kJson = 0x4E4F534A, kBinary = 0x004E4942;
+	std::ostringstream json;
+	json.precision(9);
+	writeGltf(json, model, {}, false);
+	std::string chunks;
+	appendChunk(chunks, json.str(), ' ', kJson);
+	appendChunk(chunks, gltfBuffer(model), '\0', kBinary);
+	std::string file;
+	append(file, kMagic);
+	append(file, kVersion);
+	append(file, uint32(12 + chunks.size()));
+	return file + chunks;
 }
 
 // Squares of two colours with a gradient across them, so that a texture

@@ -1,5 +1,5 @@
 // Test models and the files they are written to: a cube, the demo's ring and
-// a textured square, as OBJ with MTL, PLY, STL and glTF. Coordinates are the
+// a textured square, as OBJ with MTL, PLY, STL and glTF (text and binary). Coordinates are the
 // files' own: y up, z towards the eye, front faces counter-clockwise,
 // texture coordinates from the bottom left.
 #pragma once
@@ -34,9 +34,9 @@ std::vector<TestModel> all_models();
 // A sphere of about the number of triangles asked for, for the benchmarks.
 TestModel sphere(int32 triangles);
 
-enum class Format { obj, ply, stl, gltf };
+enum class Format { obj, ply, stl, gltf, glb };
 std::vector<Format> all_formats();
-// "obj", "ply", "stl" or "gltf": the files' extension.
+// "obj", "ply", "stl", "gltf" or "glb": the files' extension.
 const char* extension(Format format);
 
 // Writes folder/NAME.EXT (with its MTL, and its texture, beside it); gives
@@ -46,6 +46,9 @@ std::string write_model(const TestModel& model, Format format, const std::string
 // The glTF file of the model, all in one text: its texture is the file
 // beside it, or, when picture holds a PNG file's bytes, those inside it.
 std::string gltf_text(const TestModel& model, const std::string& picture = {});
+
+// The binary glTF file of the model; its texture is the file beside it.
+std::string glb_bytes(const TestModel& model);
 
 // The texture of the textured square, written as PNG.
 bool write_texture(const std::string& path);
