@@ -5,8 +5,9 @@
 #include "ViewerWindow.h"
 
 #if VELMOR_VIEW_ADDRESS_SANITIZED
-// Without an address-space cap a request beyond this fails, as it does on a
-// machine without the memory.
+// There is no address-space cap under the sanitizer: a request beyond this
+// ends the reading process with the sanitizer's report instead of taking the
+// memory.
 extern "C" const char* __asan_default_options()
 {
 	return "allocator_may_return_null=1:max_allocation_size_mb=4096";

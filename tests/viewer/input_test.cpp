@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "MemoryCap.h"
 #include "model_files.h"
 #include "viewer_harness.h"
 
@@ -29,6 +30,7 @@ struct BadInput {
 	int exitStatus;
 	const char* says;              // a phrase of the one line
 	std::vector<std::string> folders = {};  // the folders made beside it first
+	bool failsAnAllocation = false;          // the importer asks for more than is allowed
 };
 
 void PrintTo(const BadInput& input, std::ostream* out)
@@ -96,7 +98,7 @@ std::vector<BadInput> badInputs()
 			{"--import-seconds", "1"}, 1, "did not end within 1 s"},
 		{"MoreMemoryThanAllowed", "many.ply",
 			{{"many.ply", plyHeader("binary_little_endian", "2000000000", "2000000000") + std::string(4, '\0')}},
-			{"--memory", "256"}, 1, "more memory"},
+			{"--memory", "256"}, 1, "more memory", {}, true},
 		{"MissingTexture", "t.obj", {{"t.obj", texturedObj()}, {"t.mtl", mtlWithTexture("gone.png")}}, {}, 0,
 			"texture"},
 		{"TextureNotAPicture", "t.obj",
@@ -110,6 +112,8 @@ class BadInputCase : public testing::TestWithParam<BadInput> {};
 TEST_P(BadInputCase, SaysWhatIsWrongOnOneLine)
 {
 	const BadInput& input = GetParam();
+	if (input.failsAnAllocation && VELMOR_VIEW_ADDRESS_SANITIZED)
+		GTEST_SKIP() << "under the address sanitizer a failed new aborts the process instead of throwing";
 	const std::string folder = viewer_test::fresh_folder(input.name);
 	for (const File& file : input.files)
 		viewer_test::write_file(folder + "/" + file.name, file.bytes);
