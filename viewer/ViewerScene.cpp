@@ -20,8 +20,9 @@ constexpr float kZoomHigh = 20;
 constexpr float kStartingTilt = -20;      // degrees about x: seen a little from above
 constexpr float kStartingTurn = 30;
 
-// The nodes' array made once at its full size: appending a node at a time
-// copies the array each few nodes.
+// The object's arrays made once at their full size, as the renderer makes
+// them (new[], capacity + 1 slots, slot 0 unused): the renderer grows them
+// by ten entries at a time, which for a large mesh copies them over and over.
 void reserveArrays(velmor_object* object, const Mesh& mesh)
 {
 	const auto nodes = int32(mesh.positions.size());

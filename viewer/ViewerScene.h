@@ -30,7 +30,7 @@ struct SceneParts {
 // The model's parts without an environment map or textures.
 SceneParts untextured(const Model& model);
 
-// The objects, in every mode mode, the textures, the demo's lights and
+// The objects, all in the mode given, the textures, the demo's lights and
 // settings, and the starting pose.
 void build_scene(velmor* renderer, const SceneParts& parts, int32 mode);
 
