@@ -12,7 +12,7 @@ int main(int argc, char** argv)
 	if (argc < 2 || argc > 3 || (argc == 3 && (*end != '\0' || sphere < 8 || sphere > 100000000))) {
 		std::fprintf(stderr, "Usage: velmor-make-models FOLDER [TRIANGLES]\n"
 			"Writes a cube, the demo's ring and a textured square into FOLDER as OBJ with MTL,\n"
-			"PLY, STL, glTF and binary glTF; with TRIANGLES, a sphere of about as many triangles instead.\n");
+			"PLY, STL, glTF, binary glTF and Collada; with TRIANGLES, a sphere of about as many triangles instead.\n");
 		return 2;
 	}
 	const std::vector<model_files::TestModel> models =

@@ -190,6 +190,38 @@ void writeGltf(std::ostream& out, const TestModel& model, const std::string& pic
 		<< ",\"type\":\"SCALAR\"}]}\n";
 }
 
+// Collada's float source of the vertices' positions or normals.
+void writeColladaSource(std::ostream& out, const TestModel& model, const char* id, bool normals)
+{
+	out << "<source id=\"" << id << "\"><float_array id=\"" << id << "-a\" count=\"" << model.vertices.size() * 3 << "\">";
+	for (const Vertex& v : model.vertices) {
+		const Vec3& p = normals ? v.normal : v.position;
+		out << p[0] << ' ' << p[1] << ' ' << p[2] << ' ';
+	}
+	out << "</float_array><technique_common><accessor source=\"#" << id << "-a\" count=\"" << model.vertices.size()
+		<< "\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/>"
+		<< "<param name=\"Z\" type=\"float\"/></accessor></technique_common></source>\n";
+}
+
+// Positions, normals and triangles, with the default material.
+void writeCollada(std::ostream& out, const TestModel& model)
+{
+	out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+		<< "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
+		<< "<asset><up_axis>Y_UP</up_axis></asset>\n<library_geometries><geometry id=\"shape\"><mesh>\n";
+	writeColladaSource(out, model, "positions", false);
+	writeColladaSource(out, model, "normals", true);
+	out << "<vertices id=\"vertices\"><input semantic=\"POSITION\" source=\"#positions\"/>"
+		<< "<input semantic=\"NORMAL\" source=\"#normals\"/></vertices>\n"
+		<< "<triangles count=\"" << model.triangles.size() << "\"><input semantic=\"VERTEX\" source=\"#vertices\" offset=\"0\"/><p>";
+	for (const auto& t : model.triangles)
+		out << t[0] << ' ' << t[1] << ' ' << t[2] << ' ';
+	out << "</p></triangles>\n</mesh></geometry></library_geometries>\n"
+		<< "<library_visual_scenes><visual_scene id=\"scene\"><node id=\"node\"><instance_geometry url=\"#shape\"/>"
+		<< "</node></visual_scene></library_visual_scenes>\n<scene><instance_visual_scene url=\"#scene\"/></scene>\n"
+		<< "</COLLADA>\n";
+}
+
 bool writeText(const std::string& path, const TestModel& model, void (*write)(std::ostream&, const TestModel&))
 {
 	std::ofstream out(path);
@@ -270,7 +302,7 @@ TestModel sphere(int32 triangles)
 
 std::vector<Format> all_formats()
 {
-	return {Format::obj, Format::ply, Format::stl, Format::gltf, Format::glb};
+	return {Format::obj, Format::ply, Format::stl, Format::gltf, Format::glb, Format::dae};
 }
 
 const char* extension(Format format)
@@ -281,6 +313,7 @@ const char* extension(Format format)
 		case Format::stl: return "stl";
 		case Format::gltf: return "gltf";
 		case Format::glb: return "glb";
+		case Format::dae: return "dae";
 	}
 	return "";
 }
@@ -297,6 +330,7 @@ std::string write_model(const TestModel& model, Format format, const std::string
 		case Format::stl: written = writeText(path, model, writeStl); break;
 		case Format::gltf: written = bool(std::ofstream(path) << gltf_text(model)); break;
 		case Format::glb: written = bool(std::ofstream(path, std::ios::binary) << glb_bytes(model)); break;
+		case Format::dae: written = writeText(path, model, writeCollada); break;
 	}
 	if (written && !model.texture.empty())
 		written = write_texture(folderFile(folder, model.texture));

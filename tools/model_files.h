@@ -1,5 +1,6 @@
 // Test models and the files they are written to: a cube, the demo's ring and
-// a textured square, as OBJ with MTL, PLY, STL and glTF (text and binary). Coordinates are the
+// a textured square, as OBJ with MTL, PLY, STL, glTF (text and binary) and
+// Collada (positions and normals alone). Coordinates are the
 // files' own: y up, z towards the eye, front faces counter-clockwise,
 // texture coordinates from the bottom left.
 #pragma once
@@ -34,9 +35,9 @@ std::vector<TestModel> all_models();
 // A sphere of about the number of triangles asked for, for the benchmarks.
 TestModel sphere(int32 triangles);
 
-enum class Format { obj, ply, stl, gltf, glb };
+enum class Format { obj, ply, stl, gltf, glb, dae };
 std::vector<Format> all_formats();
-// "obj", "ply", "stl", "gltf" or "glb": the files' extension.
+// "obj", "ply", "stl", "gltf", "glb" or "dae": the files' extension.
 const char* extension(Format format);
 
 // Writes folder/NAME.EXT (with its MTL, and its texture, beside it); gives
