@@ -1,5 +1,6 @@
 #include "ViewerRun.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -88,17 +89,12 @@ int run_headless(velmor& renderer, const ViewerOptions& options)
 	const Clock::time_point start = Clock::now();
 	for (int32 f = 0; f < frames; f++)
 		draw_frame(renderer);
-	const double seconds = secondsSince(start);
-	print_rate(frames, seconds);
-	if (options.bench)
-		std::fprintf(stderr, "velmor-view: %d frames of %dx%d; %.3f ms per frame\n", int(frames),
-			int(renderer.width), int(renderer.height), seconds * 1000 / frames);
-	if (!options.screenshot.empty() && !write_screenshot(renderer, options.screenshot))
-		return 1;
-	return 0;
+	return finish_run(renderer, options, frames, secondsSince(start)) ? 0 : 1;
 }
 
-bool write_screenshot(const velmor& renderer, const std::string& path)
+namespace {
+
+bool writeScreenshot(const velmor& renderer, const std::string& path)
 {
 	const auto* pixels = reinterpret_cast<const uint32*>(renderer.doubleBuffer);
 	if (write_png(path.c_str(), pixels, renderer.width, renderer.height, renderer.width * 4) != B_OK) {
@@ -109,10 +105,16 @@ bool write_screenshot(const velmor& renderer, const std::string& path)
 	return true;
 }
 
-void print_rate(int32 frames, double seconds)
+} // namespace
+
+bool finish_run(const velmor& renderer, const ViewerOptions& options, int32 frames, double seconds)
 {
 	std::printf("%f frames/sec\n", frames / (seconds > 0 ? seconds : 1e-6));
 	std::fflush(stdout);
+	if (options.bench)
+		std::fprintf(stderr, "velmor-view: %d frames of %dx%d; %.3f ms per frame\n", int(frames),
+			int(renderer.width), int(renderer.height), seconds * 1000 / std::max<int32>(frames, 1));
+	return options.screenshot.empty() || writeScreenshot(renderer, options.screenshot);
 }
 
 } // namespace viewer

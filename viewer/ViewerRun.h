@@ -25,11 +25,10 @@ int run_headless(velmor& renderer, const ViewerOptions& options);
 // One frame turned and drawn.
 void draw_frame(velmor& renderer);
 
-// The renderer's picture written as PNG, with one line on standard error
-// either way; false when it could not be written.
-bool write_screenshot(const velmor& renderer, const std::string& path);
-
-// The average rate, as the demo prints it when its window closes.
-void print_rate(int32 frames, double seconds);
+// The end of a run of frames: the average rate, as the demo prints it when
+// its window closes; for --bench the time per frame; the last frame written
+// as PNG when the options ask, with one line on standard error either way.
+// False when the picture could not be written.
+bool finish_run(const velmor& renderer, const ViewerOptions& options, int32 frames, double seconds);
 
 } // namespace viewer

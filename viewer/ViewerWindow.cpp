@@ -151,14 +151,7 @@ private:
 				snooze(kFramePause);
 			window->closeWhenDone();
 		}
-		const double seconds = double(system_time() - start) / 1e6;
-		print_rate(window->frames, seconds);
-		if (window->options.bench)
-			std::fprintf(stderr, "velmor-view: %d frames of %dx%d; %.3f ms per frame\n", int(window->frames),
-				int(window->renderer->width), int(window->renderer->height),
-				seconds * 1000 / std::max<int32>(window->frames, 1));
-		if (!window->options.screenshot.empty())
-			write_screenshot(*window->renderer, window->options.screenshot);
+		finish_run(*window->renderer, window->options, window->frames, double(system_time() - start) / 1e6);
 		return 0;
 	}
 
