@@ -60,35 +60,7 @@ bool DemoWindow::QuitRequested()
 
 void DemoWindow::DirectConnected(direct_buffer_info* info)
 {
-	switch (info->buffer_state & B_DIRECT_MODE_MASK) {
-		case B_DIRECT_START:
-			frameToken.start([this, info] { updateFrameBuffer(info); });
-			break;
-		case B_DIRECT_STOP:
-			frameToken.stop();
-			break;
-		case B_DIRECT_MODIFY:
-			frameToken.modify([this, info] { updateFrameBuffer(info); });
-			break;
-		default:
-			break;
-	}
-}
-
-void DemoWindow::updateFrameBuffer(const direct_buffer_info* info)
-{
-	const clipping_rect& window = info->window_bounds;
-	const clipping_rect& clip = info->clip_bounds;
-	rowBytes = info->bytes_per_row;
-	pixelFormat = info->pixel_format;
-	fullyVisible = info->clip_list_count == 1 && clip.left == window.left && clip.top == window.top
-		&& clip.right == window.right && clip.bottom == window.bottom;
-	// A window partly off the screen has no address inside the buffer; it is
-	// not drawn, and forming the address would already leave the buffer.
-	const uint32 leftBytes = uint32(window.left) * info->bits_per_pixel / 8;
-	frameBits = fullyVisible
-		? static_cast<uint8*>(info->bits) + int64(window.top) * info->bytes_per_row + leftBytes
-		: nullptr;
+	follow_direct_buffer(frameToken, info, frameBuffer);
 }
 
 int32 DemoWindow::thread_func(void* data)
@@ -100,8 +72,9 @@ int32 DemoWindow::thread_func(void* data)
 	while (window->frameToken.takeForFrame()) {
 		bool drawn = false;
 		// A run that has drawn what the command line asked for only waits for its close.
-		if (window->fullyVisible && (modifiers() & B_SCROLL_LOCK) == 0 && !window->closeRequested)
-			drawn = window->redraw_demo(window->frameBits, window->rowBytes, window->pixelFormat);
+		const WindowBuffer& buffer = window->frameBuffer;
+		if (buffer.fullyVisible && (modifiers() & B_SCROLL_LOCK) == 0 && !window->closeRequested)
+			drawn = window->redraw_demo(buffer.bits, buffer.rowBytes, buffer.format);
 		window->frameToken.giveBackAfterFrame();
 		if (drawn)
 			frames++;

@@ -7,6 +7,7 @@
 #include <DirectWindow.h>
 #include <OS.h>
 
+#include "DirectBuffer.h"
 #include "FrameBufferToken.h"
 
 class BBitmap;
@@ -41,19 +42,14 @@ public:
 	BBitmap* LoadBitmap(const char* path);
 
 private:
-	void updateFrameBuffer(const direct_buffer_info* info);
 	void closeWhenDone(int32 drawnFrames, bigtime_t start);
 	void reportFrameTimes(int32 drawnFrames) const;
 	void writeScreenshot(const std::string& path) const;
 
-	// Only the token's holder touches the frame buffer or frameBits,
-	// rowBytes, pixelFormat and fullyVisible.
+	// Only the token's holder touches the frame buffer or frameBuffer.
 	FrameBufferToken frameToken;
 	thread_id renderThread;
-	void* frameBits = nullptr;
-	int32 rowBytes = 0;
-	color_space pixelFormat = B_NO_COLOR_SPACE;
-	bool fullyVisible = false;
+	WindowBuffer frameBuffer;
 	velmor* renderer = nullptr;
 	BSpecialView* view;
 	bool closeRequested = false;

@@ -32,6 +32,10 @@ public:
 	static status_t PressKey(int32 key, const char* bytes);
 	// A function key: B_F1_KEY to B_F12_KEY, bytes B_FUNCTION_KEY.
 	static status_t PressFunctionKey(int32 key);
+	// For the active window: a move of the mouse (B_MOUSE_MOVED) to a point
+	// of the window with buttons held, a release (B_MOUSE_UP) there, or a
+	// turn of the wheel (B_MOUSE_WHEEL_CHANGED) by wheel steps.
+	static status_t MoveMouse(uint32 what, BPoint where, int32 buttons, float wheel);
 	static status_t ToggleScrollLock();
 	// As the close button does.
 	static status_t RequestClose(const char* title = nullptr);

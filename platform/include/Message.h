@@ -26,9 +26,11 @@ public:
 	status_t FindString(const char* name, const char** string) const;
 	status_t AddPoint(const char* name, BPoint point);
 	status_t FindPoint(const char* name, BPoint* point) const;
+	status_t AddFloat(const char* name, float value);
+	status_t FindFloat(const char* name, float* value) const;
 
 private:
-	using Value = std::variant<int32, std::string, BPoint>;
+	using Value = std::variant<int32, std::string, BPoint, float>;
 
 	template<typename T> status_t add(const char* name, T value);
 	template<typename T> const T* lookup(const char* name) const;

@@ -8,7 +8,18 @@
 #include <Point.h>
 #include <Rect.h>
 
+class BMessage;
 class BWindow;
+
+enum {
+	B_PRIMARY_MOUSE_BUTTON = 0x01,
+	B_SECONDARY_MOUSE_BUTTON = 0x02,
+	B_TERTIARY_MOUSE_BUTTON = 0x04,
+};
+
+enum {
+	B_INSIDE_VIEW = 1,
+};
 
 enum {
 	B_FOLLOW_NONE = 0,
@@ -30,6 +41,12 @@ public:
 	virtual void KeyDown(const char* bytes, int32 numBytes);
 	// A press of a mouse button over the view, in the view's coordinates.
 	virtual void MouseDown(BPoint where);
+	// The pointer moved over the view, with the buttons held ("buttons" of
+	// the window's current message, B_PRIMARY_MOUSE_BUTTON and the rest).
+	// transit and dragMessage are always B_INSIDE_VIEW and null here.
+	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
+	// A release of a mouse button over the view.
+	virtual void MouseUp(BPoint where);
 
 	// The focus view gets the window's keys. A view outside a window cannot
 	// take the focus.

@@ -25,8 +25,11 @@ enum {
 
 // A window is made with new. It is deleted on its own thread when it closes:
 // when QuitRequested() agrees to a close request (the close button,
-// B_QUIT_REQUESTED) or Quit() is called. Key presses go to the focus view,
-// clicks to the view under the pointer.
+// B_QUIT_REQUESTED) or Quit() is called. Key presses go to the focus view;
+// presses, releases and moves of the mouse to the view under the pointer;
+// turns of the wheel (B_MOUSE_WHEEL_CHANGED with the float
+// "be:wheel_delta_y", positive when turned towards the user) to the focus
+// view's MessageReceived.
 class BWindow : public BLooper {
 public:
 	// frame is the content area, in screen coordinates.

@@ -24,7 +24,8 @@ struct Key {
 	bool codeFound;
 };
 
-// A view that notes the keys and clicks it gets, and the threads they come on.
+// A view that notes the keys, clicks and other mouse messages it gets, and
+// the threads they come on.
 class RecordingView : public BView {
 public:
 	explicit RecordingView(BRect frame) : BView(frame, "recording", B_FOLLOW_NONE, B_WILL_DRAW) {}
@@ -48,9 +49,40 @@ public:
 			MakeFocus(true);
 	}
 
+	void MouseMoved(BPoint where, uint32, const BMessage*) override
+	{
+		std::lock_guard guard(lock);
+		int32 buttons = -1;
+		Window()->CurrentMessage()->FindInt32("buttons", &buttons);
+		moves.push_back({where, buttons});
+	}
+
+	void MouseUp(BPoint where) override
+	{
+		std::lock_guard guard(lock);
+		releases.push_back(where);
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		std::lock_guard guard(lock);
+		float steps = 0;
+		if (message->what == B_MOUSE_WHEEL_CHANGED && message->FindFloat("be:wheel_delta_y", &steps) == B_OK)
+			wheel.push_back(steps);
+	}
+
+	struct Move {
+		BPoint where;
+		int32 buttons;
+		bool operator==(const Move&) const = default;
+	};
+
 	std::mutex lock;
 	std::vector<Key> keys;
 	std::vector<BPoint> clicks;
+	std::vector<Move> moves;
+	std::vector<BPoint> releases;
+	std::vector<float> wheel;
 	std::vector<std::thread::id> threads;
 	bool focusOnClick = true;
 };
@@ -85,6 +117,21 @@ public:
 	std::thread::id askedOn;
 	sem_id gone;
 	std::shared_ptr<Destruction> destroyedOn = std::make_shared<Destruction>();
+};
+
+// A window of two recording views side by side, not shown yet.
+struct TwoViews {
+	explicit TwoViews(const char* title)
+		: window(new TestWindow(title)), left(new RecordingView(BRect(0, 0, 99, 199))),
+		  right(new RecordingView(BRect(100, 0, 199, 199)))
+	{
+		window->AddChild(left);
+		window->AddChild(right);
+	}
+
+	TestWindow* window;
+	RecordingView* left;
+	RecordingView* right;
 };
 
 class WindowTest : public testing::Test {
@@ -151,13 +198,32 @@ TEST_F(WindowTest, KeysGoToTheFocusViewOnlyAfterItTookTheFocus)
 	close(window, "keys");
 }
 
+TEST_F(WindowTest, MovesAndReleasesGoToTheViewUnderThePointerAndTheWheelToTheFocus)
+{
+	const auto [window, left, right] = TwoViews("mouse");
+	window->Show();
+	ASSERT_EQ(HeadlessScreen::Click(BPoint(150, 5)), B_OK);  // the right view takes the focus
+	ASSERT_EQ(HeadlessScreen::MoveMouse(B_MOUSE_MOVED, BPoint(160, 7), B_PRIMARY_MOUSE_BUTTON, 0), B_OK);
+	ASSERT_EQ(HeadlessScreen::MoveMouse(B_MOUSE_MOVED, BPoint(20, 30), 0, 0), B_OK);
+	ASSERT_EQ(HeadlessScreen::MoveMouse(B_MOUSE_UP, BPoint(30, 40), 0, 0), B_OK);
+	ASSERT_EQ(HeadlessScreen::MoveMouse(B_MOUSE_WHEEL_CHANGED, BPoint(0, 0), 0, -2), B_OK);
+	idle();
+	{
+		std::lock_guard leftGuard(left->lock);
+		std::lock_guard rightGuard(right->lock);
+		EXPECT_EQ(right->moves, (std::vector<RecordingView::Move>{{BPoint(60, 7), B_PRIMARY_MOUSE_BUTTON}}));
+		EXPECT_EQ(left->moves, (std::vector<RecordingView::Move>{{BPoint(20, 30), 0}}));
+		EXPECT_EQ(left->releases, std::vector<BPoint>{BPoint(30, 40)});
+		EXPECT_TRUE(right->releases.empty());
+		EXPECT_EQ(right->wheel, std::vector<float>{-2});
+		EXPECT_TRUE(left->wheel.empty());
+	}
+	close(window, "mouse");
+}
+
 TEST_F(WindowTest, ClicksGoToTheViewUnderThePointInItsOwnCoordinates)
 {
-	auto* window = new TestWindow("views");
-	auto* left = new RecordingView(BRect(0, 0, 99, 199));
-	auto* right = new RecordingView(BRect(100, 0, 199, 199));
-	window->AddChild(left);
-	window->AddChild(right);
+	const auto [window, left, right] = TwoViews("views");
 	window->MoveTo(10, 10);
 	window->Show();
 	ASSERT_EQ(HeadlessScreen::Click(BPoint(10 + 150, 10 + 5)), B_OK);

@@ -83,3 +83,13 @@ status_t BMessage::FindPoint(const char* name, BPoint* point) const
 {
 	return find<BPoint>(name, point);
 }
+
+status_t BMessage::AddFloat(const char* name, float value)
+{
+	return add(name, value);
+}
+
+status_t BMessage::FindFloat(const char* name, float* value) const
+{
+	return find<float>(name, value);
+}

@@ -16,6 +16,14 @@ void BView::MouseDown(BPoint)
 {
 }
 
+void BView::MouseMoved(BPoint, uint32, const BMessage*)
+{
+}
+
+void BView::MouseUp(BPoint)
+{
+}
+
 void BView::MakeFocus(bool focus)
 {
 	if (BWindow* window = Window())

@@ -60,7 +60,13 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target)
 			dispatchKey(message);
 			break;
 		case B_MOUSE_DOWN:
+		case B_MOUSE_MOVED:
+		case B_MOUSE_UP:
 			dispatchMouse(message);
+			break;
+		case B_MOUSE_WHEEL_CHANGED:
+			if (fFocus != nullptr)
+				fFocus->MessageReceived(message);
 			break;
 		default:
 			BLooper::DispatchMessage(message, target);
@@ -87,7 +93,13 @@ void BWindow::dispatchMouse(BMessage* message)
 	auto found = std::find_if(fViews.rbegin(), fViews.rend(), under);
 	if (found != fViews.rend()) {
 		const BRect frame = (*found)->Frame();
-		(*found)->MouseDown(BPoint(where.x - frame.left, where.y - frame.top));
+		const BPoint inView(where.x - frame.left, where.y - frame.top);
+		if (message->what == B_MOUSE_DOWN)
+			(*found)->MouseDown(inView);
+		else if (message->what == B_MOUSE_UP)
+			(*found)->MouseUp(inView);
+		else
+			(*found)->MouseMoved(inView, B_INSIDE_VIEW, nullptr);
 	}
 }
 

@@ -61,6 +61,15 @@ status_t HeadlessScreen::PressKey(int32 key, const char* bytes)
 	return active >= 0 ? screen->PressKey(active, key, bytes) : B_ENTRY_NOT_FOUND;
 }
 
+status_t HeadlessScreen::MoveMouse(uint32 what, BPoint where, int32 buttons, float wheel)
+{
+	VirtualScreen* screen = headless_screen();
+	if (screen == nullptr)
+		return B_NOT_ALLOWED;
+	const int32 active = screen->ActiveWindow();
+	return active >= 0 ? screen->MoveMouse(active, what, where, buttons, wheel) : B_ENTRY_NOT_FOUND;
+}
+
 status_t HeadlessScreen::PressFunctionKey(int32 key)
 {
 	const char bytes[] = {B_FUNCTION_KEY, '\0'};

@@ -17,6 +17,7 @@
 
 #include <AppDefs.h>
 #include <InterfaceDefs.h>
+#include <View.h>
 
 #include "app/running_app.h"
 #include "interface/key_state.h"
@@ -54,6 +55,14 @@ constexpr auto kPresentPeriod = std::chrono::microseconds(16667);
 // brings back the full rate.
 constexpr int kPeriodsBeforeIdle = 30;
 constexpr auto kIdlePeriod = std::chrono::milliseconds(100);
+
+// SDL's button mask as the kit's: SDL numbers the middle button second.
+int32 mouseButtons(uint32 state)
+{
+	return ((state & SDL_BUTTON_LMASK) != 0 ? B_PRIMARY_MOUSE_BUTTON : 0)
+		| ((state & SDL_BUTTON_RMASK) != 0 ? B_SECONDARY_MOUSE_BUTTON : 0)
+		| ((state & SDL_BUTTON_MMASK) != 0 ? B_TERTIARY_MOUSE_BUTTON : 0);
+}
 
 int32 function_key_code(SDL_Keycode key)
 {
@@ -386,6 +395,19 @@ void SdlOutput::handle(const SDL_Event& event)
 		case SDL_MOUSEBUTTONDOWN:
 			fScreen->ClickWindow(coreId(event.button.windowID),
 				BPoint(float(event.button.x / fScale), float(event.button.y / fScale)));
+			break;
+		case SDL_MOUSEBUTTONUP:
+			fScreen->MoveMouse(coreId(event.button.windowID), B_MOUSE_UP,
+				BPoint(float(event.button.x / fScale), float(event.button.y / fScale)), 0, 0);
+			break;
+		case SDL_MOUSEMOTION:
+			fScreen->MoveMouse(coreId(event.motion.windowID), B_MOUSE_MOVED,
+				BPoint(float(event.motion.x / fScale), float(event.motion.y / fScale)), mouseButtons(event.motion.state), 0);
+			break;
+		case SDL_MOUSEWHEEL:
+			// SDL counts a turn away from the user as positive.
+			fScreen->MoveMouse(coreId(event.wheel.windowID), B_MOUSE_WHEEL_CHANGED, BPoint(0, 0), 0,
+				-float(event.wheel.y));
 			break;
 		default:
 			break;

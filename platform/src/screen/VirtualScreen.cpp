@@ -311,6 +311,16 @@ status_t VirtualScreen::clickLocked(int32 id, BPoint where)
 	return post(id, message);
 }
 
+status_t VirtualScreen::MoveMouse(int32 id, uint32 what, BPoint where, int32 buttons, float wheel)
+{
+	BMessage message(what);
+	message.AddPoint("where", where);
+	message.AddInt32("buttons", buttons);
+	message.AddFloat("be:wheel_delta_y", wheel);
+	std::lock_guard guard(fLock);
+	return post(id, message);
+}
+
 status_t VirtualScreen::PressKey(int32 id, int32 key, const char* bytes)
 {
 	if (bytes == nullptr || bytes[0] == '\0')

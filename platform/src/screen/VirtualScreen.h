@@ -99,6 +99,10 @@ public:
 	status_t Click(BPoint where);
 	status_t ClickWindow(int32 id, BPoint where);
 	status_t PressKey(int32 id, int32 key, const char* bytes);
+	// A move or release of the mouse (B_MOUSE_MOVED, B_MOUSE_UP) at where in
+	// the window, with the buttons held, or a turn of the wheel
+	// (B_MOUSE_WHEEL_CHANGED) by wheel steps; it raises no window.
+	status_t MoveMouse(int32 id, uint32 what, BPoint where, int32 buttons, float wheel);
 	status_t RequestClose(int32 id);
 	[[nodiscard]] Deliveries SetMinimized(int32 id, bool minimized);
 	// The window system says another window covers part or all of the

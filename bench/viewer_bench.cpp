@@ -1,0 +1,87 @@
+// The viewer against the size of the model: reading a sphere of N triangles
+// and building its scene, and one frame of it, so that the growth shows
+// (the Complexity lines fit the times to N).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Model.h"
+#include "ViewerRun.h"
+#include "ViewerScene.h"
+#include "model_files.h"
+#include "velmor.h"
+
+namespace {
+
+constexpr int32 kSize = 512;
+
+// A sphere of about that many triangles as a PLY file, written once a run.
+const std::string& sphereFile(int32 triangles)
+{
+	static std::map<int32, std::string> files;
+	std::string& path = files[triangles];
+	if (path.empty()) {
+		const auto folder = std::filesystem::temp_directory_path() / ("velmor-view-bench-" + std::to_string(triangles));
+		std::filesystem::create_directories(folder);
+		path = model_files::write_model(model_files::sphere(triangles), model_files::Format::ply, folder.string());
+	}
+	return path;
+}
+
+viewer::ModelSource sourceOf(const std::string& path)
+{
+	viewer::ModelSource source;
+	source.path = path;
+	return source;
+}
+
+std::unique_ptr<velmor> sceneOf(const viewer::Model& model)
+{
+	auto renderer = std::make_unique<velmor>(kSize, kSize);
+	viewer::build_scene(renderer.get(), viewer::untextured(model), 4);
+	return renderer;
+}
+
+void load(benchmark::State& state)
+{
+	const std::string& path = sphereFile(int32(state.range(0)));
+	size_t triangles = 0;
+	for (auto _ : state) {
+		viewer::Model model;
+		if (viewer::load_model(sourceOf(path), model)) {
+			state.SkipWithError("the sphere did not load");
+			return;
+		}
+		const auto renderer = sceneOf(model);
+		triangles = model.triangleCount();
+		benchmark::DoNotOptimize(renderer->objectCount);
+	}
+	state.counters["triangles"] = double(triangles);
+	state.SetComplexityN(int64_t(triangles));
+}
+
+void frame(benchmark::State& state)
+{
+	viewer::Model model;
+	if (viewer::load_model(sourceOf(sphereFile(int32(state.range(0)))), model)) {
+		state.SkipWithError("the sphere did not load");
+		return;
+	}
+	const auto renderer = sceneOf(model);
+	for (auto _ : state)
+		viewer::draw_frame(*renderer);
+	state.counters["triangles"] = double(model.triangleCount());
+	state.SetComplexityN(int64_t(model.triangleCount()));
+}
+
+BENCHMARK(load)->Name("viewerLoad")->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)
+	->Complexity();
+BENCHMARK(frame)->Name("viewerFrame")->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)
+	->Complexity();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,274 @@
+// The viewer's parts in the test's process: what a model file becomes, and
+// the command line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include <View.h>
+
+#include "Model.h"
+#include "ModelInput.h"
+#include "ViewerOptions.h"
+#include "ViewerScene.h"
+#include "model_files.h"
+#include "viewer_harness.h"
+
+namespace {
+
+viewer::Model loaded(const std::string& path)
+{
+	viewer::Model model;
+	viewer::ModelSource source;
+	source.path = path;
+	const auto wrong = viewer::load_model(source, model);
+	EXPECT_FALSE(wrong.has_value()) << wrong->message;
+	return model;
+}
+
+// A renderer holding the model, every object in mode 2, nothing turned.
+std::unique_ptr<velmor> shown(const viewer::Model& model)
+{
+	auto renderer = std::make_unique<velmor>(64, 64);
+	viewer::build_scene(renderer.get(), viewer::untextured(model), 2);
+	renderer->worldMatrix = velmor_matrix();
+	renderer->renderScene();
+	return renderer;
+}
+
+int32 drawnPixels(const velmor& renderer)
+{
+	int32 drawn = 0;
+	for (int32 i = 0; i < renderer.width * renderer.height; i++)
+		drawn += (renderer.doubleBuffer[i] & 0xFFFFFF) != 0 ? 1 : 0;
+	return drawn;
+}
+
+// One triangle facing the eye when its corners run counter-clockwise.
+std::string facingTriangle(bool counterClockwise)
+{
+	return counterClockwise ? "v -1 -1 0\nv 1 -1 0\nv 0 1 0\nf 1 2 3\n" : "v -1 -1 0\nv 1 -1 0\nv 0 1 0\nf 1 3 2\n";
+}
+
+TEST(Winding, TheFrontOfAFileTriangleIsDrawnAndItsBackCulled)
+{
+	const std::string folder = viewer_test::fresh_folder("winding");
+	viewer_test::write_file(folder + "/front.obj", facingTriangle(true));
+	viewer_test::write_file(folder + "/back.obj", facingTriangle(false));
+	EXPECT_GT(drawnPixels(*shown(loaded(folder + "/front.obj"))), 64 * 64 / 8);
+	EXPECT_EQ(drawnPixels(*shown(loaded(folder + "/back.obj"))), 0);
+}
+
+TEST(Winding, TheFileNormalsTurnWithTheCoordinates)
+{
+	const std::string folder = viewer_test::fresh_folder("normals");
+	const viewer::Model model = loaded(model_files::write_model(model_files::cube(), model_files::Format::obj, folder));
+	ASSERT_EQ(model.meshes.size(), 1u);
+	const viewer::Mesh& mesh = model.meshes[0];
+	// Every normal points away from the centre, as the cube's faces do.
+	for (size_t i = 0; i < mesh.positions.size(); i++) {
+		const viewer::Point3& p = mesh.positions[i];
+		const viewer::Point3& n = mesh.normals[i];
+		EXPECT_GT(p.x * n.x + p.y * n.y + p.z * n.z, 0.5f) << "node " << i;
+	}
+}
+
+TEST(Framing, TheModelIsCentredInTheUnitSphere)
+{
+	const std::string folder = viewer_test::fresh_folder("framing");
+	viewer_test::write_file(folder + "/off.obj", "v 100 200 300\nv 104 200 300\nv 100 202 300\nf 1 2 3\n");
+	const viewer::Model model = loaded(folder + "/off.obj");
+	float largest = 0;
+	viewer::Point3 sum{0, 0, 0};
+	for (const viewer::Point3& p : model.meshes.at(0).positions) {
+		largest = std::max(largest, std::hypot(p.x, p.y, p.z));
+		sum = {sum.x + p.x, sum.y + p.y, sum.z + p.z};
+	}
+	EXPECT_NEAR(largest, 1.0f, 1e-5f);
+	// The box from (-2, -1) to (2, 1) about its middle.
+	EXPECT_NEAR(sum.x, -2 / std::sqrt(5.0f), 1e-5f);
+	EXPECT_NEAR(sum.y, 1 / std::sqrt(5.0f), 1e-5f);
+}
+
+TEST(Scene, EachMeshIsAnObjectInTheModeAsked)
+{
+	const std::string folder = viewer_test::fresh_folder("objects");
+	viewer_test::write_file(folder + "/two.obj",
+		"mtllib two.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 2 0 0\nv 3 0 0\nv 2 1 0\ng a\nusemtl a\nf 1 2 3\ng b\nusemtl b\nf 4 5 6\n");
+	viewer_test::write_file(folder + "/two.mtl", "newmtl a\nKd 1 0 0\nnewmtl b\nKd 0 0 1\n");
+	viewer::Model model = loaded(folder + "/two.obj");
+	ASSERT_EQ(model.meshes.size(), 2u);
+	const auto renderer = shown(model);
+	ASSERT_EQ(renderer->objectCount, 2);
+	viewer::set_mode(renderer.get(), 6);
+	for (int32 i = 1; i <= 2; i++) {
+		EXPECT_EQ(renderer->objects[i]->mode, 6);
+		EXPECT_EQ(renderer->objects[i]->nodeCount, 3);
+		EXPECT_EQ(renderer->objects[i]->triangleCount, 1);
+		EXPECT_EQ(renderer->objects[i]->texture, 0) << "an untextured mesh names no texture";
+	}
+	EXPECT_EQ(renderer->objects[1]->color & 0xFFFFFF, 0xFF0000);
+	EXPECT_EQ(renderer->objects[2]->color & 0xFFFFFF, 0x0000FF);
+}
+
+// A renderer of the test triangle, as the window's render thread has it.
+std::unique_ptr<velmor> triangleScene()
+{
+	const std::string folder = viewer_test::fresh_folder("input");
+	viewer_test::write_file(folder + "/front.obj", facingTriangle(true));
+	return shown(loaded(folder + "/front.obj"));
+}
+
+bool samePose(const velmor& a, const velmor& b)
+{
+	return std::memcmp(&a.worldMatrix, &b.worldMatrix, sizeof a.worldMatrix) == 0 && a.zoom == b.zoom;
+}
+
+TEST(Input, ADragWithAButtonHeldTurnsByThePixelsMoved)
+{
+	const auto dragged = triangleScene(), expected = triangleScene();
+	viewer::ModelInput input;
+	input.press(BPoint(10, 10));
+	input.move(BPoint(20, 15), B_PRIMARY_MOUSE_BUTTON);
+	input.move(BPoint(25, 30), B_PRIMARY_MOUSE_BUTTON);
+	input.applyTo(dragged.get());
+	viewer::drag(expected.get(), 15, 20);
+	EXPECT_TRUE(samePose(*dragged, *expected));
+	EXPECT_FALSE(samePose(*dragged, *triangleScene()));
+	// Applied once only.
+	input.applyTo(dragged.get());
+	EXPECT_TRUE(samePose(*dragged, *expected));
+}
+
+TEST(Input, MovesWithoutAButtonOrAfterTheReleaseTurnNothing)
+{
+	const auto moved = triangleScene(), still = triangleScene();
+	viewer::ModelInput input;
+	input.move(BPoint(40, 40), B_PRIMARY_MOUSE_BUTTON);  // no press yet
+	input.press(BPoint(10, 10));
+	input.move(BPoint(30, 30), 0);
+	input.release();
+	input.move(BPoint(50, 50), B_PRIMARY_MOUSE_BUTTON);
+	input.applyTo(moved.get());
+	EXPECT_TRUE(samePose(*moved, *still));
+}
+
+TEST(Input, TheWheelTowardsTheUserZoomsOut)
+{
+	const auto renderer = triangleScene();
+	const float before = renderer->zoom;
+	viewer::ModelInput input;
+	input.turnWheel(2);
+	input.applyTo(renderer.get());
+	EXPECT_LT(renderer->zoom, before);
+	input.turnWheel(-2);
+	input.applyTo(renderer.get());
+	EXPECT_FLOAT_EQ(renderer->zoom, before);
+}
+
+// Without a display the window is on the in-memory screen; what it shows
+// is what the program draws without a window.
+TEST(Window, ShowsTheFramesDrawnWithoutAWindow)
+{
+	const std::string folder = viewer_test::fresh_folder("window");
+	const std::string model = model_files::write_model(model_files::ring(), model_files::Format::ply, folder);
+	const std::vector<std::string> common = {"--size", "96x80", "--frames", "3", "--mode", "5"};
+	auto withPicture = [&](std::vector<std::string> arguments, const std::string& picture) {
+		arguments.insert(arguments.end(), common.begin(), common.end());
+		arguments.insert(arguments.end(), {"--screenshot", folder + "/" + picture, model});
+		return arguments;
+	};
+	setenv("VELMOR_SCREEN", "headless", 1);
+	const viewer_test::Run inWindow = viewer_test::run_viewer(withPicture({}, "window.png"), folder);
+	const viewer_test::Run inMemory = viewer_test::run_viewer(withPicture({"--headless"}, "memory.png"), folder);
+	unsetenv("VELMOR_SCREEN");
+	EXPECT_EQ(inWindow.exitStatus, 0);
+	EXPECT_EQ(inMemory.exitStatus, 0);
+	// The window's run says nothing of drawing without one.
+	EXPECT_EQ(inWindow.errorLines, std::vector<std::string>{"velmor-view: last frame written to " + folder + "/window.png"});
+	const std::string window = viewer_test::contents(folder + "/window.png");
+	EXPECT_FALSE(window.empty());
+	EXPECT_EQ(window, viewer_test::contents(folder + "/memory.png"));
+}
+
+// A glTF file that holds its texture draws as one whose texture lies
+// beside it.
+TEST(Textures, APictureTheFileHoldsIsDecoded)
+{
+	const std::string beside = viewer_test::fresh_folder("texture-beside");
+	const std::string held = viewer_test::fresh_folder("texture-held");
+	const model_files::TestModel square = model_files::textured_square();
+	const std::string external = model_files::write_model(square, model_files::Format::gltf, beside);
+	viewer_test::write_file(held + "/held.gltf", model_files::gltf_text(square, viewer_test::contents(beside + "/square.png")));
+	const std::vector<std::string> common = {"--headless", "--size", "64x64", "--mode", "7", "--screenshot"};
+	auto run = [&](const std::string& picture, const std::string& model) {
+		std::vector<std::string> arguments = common;
+		arguments.insert(arguments.end(), {picture, model});
+		return viewer_test::run_viewer(arguments, held);
+	};
+	EXPECT_EQ(run(held + "/beside.png", external).errorLines.size(), 1u);
+	const viewer_test::Run fromHeld = run(held + "/held.png", held + "/held.gltf");
+	EXPECT_EQ(fromHeld.exitStatus, 0);
+	EXPECT_EQ(fromHeld.errorLines.size(), 1u) << "only the line of the picture written";
+	const std::string picture = viewer_test::contents(held + "/held.png");
+	EXPECT_FALSE(picture.empty());
+	EXPECT_EQ(picture, viewer_test::contents(held + "/beside.png"));
+}
+
+struct OptionCase {
+	const char* name;
+	std::vector<std::string> arguments;
+	bool runs;
+};
+
+void PrintTo(const OptionCase& c, std::ostream* out)
+{
+	*out << c.name;
+}
+
+bool parsed(std::vector<std::string> arguments, viewer::ViewerOptions& options, int& exitCode)
+{
+	arguments.insert(arguments.begin(), "velmor-view");
+	std::vector<char*> argv;
+	for (std::string& argument : arguments)
+		argv.push_back(argument.data());
+	return viewer::parse_options(int(argv.size()), argv.data(), options, exitCode);
+}
+
+class Options : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(Options, AreTakenOrRefused)
+{
+	viewer::ViewerOptions options;
+	int exitCode = 0;
+	EXPECT_EQ(parsed(GetParam().arguments, options, exitCode), GetParam().runs);
+	EXPECT_EQ(exitCode, GetParam().runs ? 0 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Options,
+	testing::Values(OptionCase{"ModelAlone", {"m.obj"}, true},
+		OptionCase{"Everything", {"--size", "300x200", "--headless", "--frames", "3", "--screenshot", "s.png", "--mode", "8",
+			"--bench", "--threads", "4", "m.obj"}, true},
+		OptionCase{"NoModel", {"--headless"}, false}, OptionCase{"TwoModels", {"a.obj", "b.obj"}, false},
+		OptionCase{"ModeZero", {"--mode", "0", "m.obj"}, false}, OptionCase{"ModeNine", {"--mode", "9", "m.obj"}, false},
+		OptionCase{"SizeWithoutHeight", {"--size", "300", "m.obj"}, false},
+		OptionCase{"SizeTooSmall", {"--size", "8x8", "m.obj"}, false},
+		OptionCase{"MissingValue", {"m.obj", "--frames"}, false}, OptionCase{"Unknown", {"--colour", "m.obj"}, false}),
+	[](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+
+TEST(Options, TheValuesArrive)
+{
+	viewer::ViewerOptions options;
+	int exitCode = 0;
+	ASSERT_TRUE(parsed({"--size", "300x200", "--mode", "8", "--threads", "0", "m.obj"}, options, exitCode));
+	EXPECT_EQ(options.width, 300);
+	EXPECT_EQ(options.height, 200);
+	EXPECT_EQ(options.mode, 8);
+	EXPECT_EQ(options.threads, 0);
+	EXPECT_EQ(options.model, "m.obj");
+}
+
+} // namespace

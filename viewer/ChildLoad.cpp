@@ -1,0 +1,237 @@
+#include "ChildLoad.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+#include "MemoryCap.h"
+
+namespace viewer {
+
+namespace {
+
+// The child's answer: a byte that says which, then the error's message or
+// the model's meshes, each array as its length and its elements.
+constexpr char kModelFollows = 'M';
+constexpr char kErrorFollows = 'E';
+
+class Writer {
+public:
+	// An empty array's data may be null, which memcpy and append must not see.
+	void bytes(const void* data, size_t size)
+	{
+		if (size > 0)
+			buffer.append(static_cast<const char*>(data), size);
+	}
+
+	template <class T>
+	void value(const T& v)
+	{
+		static_assert(std::is_trivially_copyable_v<T>);
+		bytes(&v, sizeof v);
+	}
+
+	template <class T>
+	void array(const std::vector<T>& items)
+	{
+		value(items.size());
+		bytes(items.data(), items.size() * sizeof(T));
+	}
+
+	void text(const std::string& s)
+	{
+		value(s.size());
+		bytes(s.data(), s.size());
+	}
+
+	std::string buffer;
+};
+
+class Reader {
+public:
+	explicit Reader(const std::string& buffer) : buffer(buffer) {}
+
+	bool bytes(void* data, size_t size)
+	{
+		if (size > buffer.size() - at)
+			return false;
+		if (size > 0)
+			std::memcpy(data, buffer.data() + at, size);
+		at += size;
+		return true;
+	}
+
+	template <class T>
+	bool value(T& v)
+	{
+		return bytes(&v, sizeof v);
+	}
+
+	template <class T>
+	bool array(std::vector<T>& items)
+	{
+		size_t count = 0;
+		if (!value(count) || count > (buffer.size() - at) / sizeof(T))
+			return false;
+		items.resize(count);
+		return bytes(items.data(), count * sizeof(T));
+	}
+
+	bool text(std::string& s)
+	{
+		size_t size = 0;
+		if (!value(size) || size > buffer.size() - at)
+			return false;
+		s.assign(buffer, at, size);
+		at += size;
+		return true;
+	}
+
+private:
+	const std::string& buffer;
+	size_t at = 0;
+};
+
+std::string answerOf(const std::optional<LoadError>& wrong, const Model& model)
+{
+	Writer out;
+	if (wrong) {
+		out.value(kErrorFollows);
+		out.text(wrong->message);
+		return out.buffer;
+	}
+	out.value(kModelFollows);
+	out.value(model.meshes.size());
+	for (const Mesh& mesh : model.meshes) {
+		out.array(mesh.positions);
+		out.array(mesh.normals);
+		out.array(mesh.textureCoordinates);
+		out.array(mesh.indices);
+		out.value(mesh.colour);
+		out.text(mesh.texturePath);
+		out.text(mesh.textureBytes);
+	}
+	return out.buffer;
+}
+
+bool readMesh(Reader& in, Mesh& mesh)
+{
+	return in.array(mesh.positions) && in.array(mesh.normals) && in.array(mesh.textureCoordinates)
+		&& in.array(mesh.indices) && in.value(mesh.colour) && in.text(mesh.texturePath)
+		&& in.text(mesh.textureBytes);
+}
+
+std::optional<LoadError> fromAnswer(const std::string& answer, Model& model)
+{
+	Reader in(answer);
+	char kind = 0;
+	size_t meshes = 0;
+	std::string message;
+	if (in.value(kind) && kind == kErrorFollows && in.text(message))
+		return LoadError{message};
+	if (kind != kModelFollows || !in.value(meshes))
+		return LoadError{"the reading process gave no answer"};
+	for (size_t m = 0; m < meshes; m++)
+		if (!readMesh(in, model.meshes.emplace_back()))
+			return LoadError{"the reading process gave a broken answer"};
+	return std::nullopt;
+}
+
+bool writeAll(int fd, const std::string& data)
+{
+	for (size_t done = 0; done < data.size();) {
+		const ssize_t written = write(fd, data.data() + done, data.size() - done);
+		if (written <= 0)
+			return false;
+		done += size_t(written);
+	}
+	return true;
+}
+
+// A crash of the importer ends the child by its signal, whatever handlers
+// the parent has set (a fuzzer's, a sanitizer's, which would report it as
+// their own finding); the parent tells it apart by the signal.
+void dieOnFaults()
+{
+	for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+		signal(fault, SIG_DFL);
+}
+
+[[noreturn]] void childReads(int fd, const ModelSource& source, const ChildLimits& limits)
+{
+	dieOnFaults();
+	Model model;
+	std::optional<LoadError> wrong;
+	{
+		const MemoryCap cap(limits.megabytes);
+		wrong = load_model(source, model);
+	}
+	_exit(writeAll(fd, answerOf(wrong, model)) ? 0 : 1);
+}
+
+// Everything the child writes until it closes the pipe; false when the
+// deadline passes first.
+bool readUntilClosed(int fd, std::string& answer, std::chrono::steady_clock::time_point deadline)
+{
+	char chunk[1 << 16];
+	for (;;) {
+		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+		if (left.count() <= 0)
+			return false;
+		pollfd ready{fd, POLLIN, 0};
+		if (poll(&ready, 1, int(left.count())) <= 0)
+			continue;
+		const ssize_t got = read(fd, chunk, sizeof chunk);
+		if (got <= 0)
+			return true;
+		answer.append(chunk, size_t(got));
+	}
+}
+
+std::optional<LoadError> endOfChild(pid_t child, bool finished, int32 seconds)
+{
+	if (!finished)
+		kill(child, SIGKILL);
+	int status = 0;
+	waitpid(child, &status, 0);
+	if (!finished)
+		return LoadError{"reading it did not end within " + std::to_string(seconds) + " s; given up"};
+	if (WIFSIGNALED(status))
+		return LoadError{"the importer crashed on it (" + std::string(strsignal(WTERMSIG(status))) + ")"};
+	return std::nullopt;
+}
+
+} // namespace
+
+std::optional<LoadError> load_model_in_child(const ModelSource& source, Model& model, const ChildLimits& limits)
+{
+	int fds[2];
+	if (pipe(fds) != 0)
+		return LoadError{"no pipe for the reading process"};
+	const pid_t child = fork();
+	if (child < 0) {
+		close(fds[0]);
+		close(fds[1]);
+		return LoadError{"no process for the reading"};
+	}
+	if (child == 0) {
+		close(fds[0]);
+		childReads(fds[1], source, limits);
+	}
+	close(fds[1]);
+	std::string answer;
+	const bool finished =
+		readUntilClosed(fds[0], answer, std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds));
+	close(fds[0]);
+	if (auto wrong = endOfChild(child, finished, limits.seconds))
+		return wrong;
+	return fromAnswer(answer, model);
+}
+
+} // namespace viewer

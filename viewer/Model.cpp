@@ -1,0 +1,349 @@
+#include "Model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
+#include <assimp/Importer.hpp>
+#include <assimp/config.h>
+#include <assimp/material.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+namespace viewer {
+
+size_t Model::triangleCount() const
+{
+	size_t count = 0;
+	for (const Mesh& mesh : meshes)
+		count += mesh.triangleCount();
+	return count;
+}
+
+namespace {
+
+// The file as it is, only its structure checked: what the checks below
+// refuse with a clear word would otherwise be dropped without one.
+constexpr unsigned kReadSteps = aiProcess_ValidateDataStructure;
+// Then triangles only, with normals and texture coordinates from the top
+// left; invalid data and degenerate triangles go before anything reaches the
+// renderer, and the result is checked again.
+constexpr unsigned kShapeSteps = aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_FindInvalidData
+	| aiProcess_FindDegenerates | aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals
+	| aiProcess_PreTransformVertices | aiProcess_FlipUVs | aiProcess_ValidateDataStructure;
+
+LoadError error(std::string message)
+{
+	return LoadError{std::move(message)};
+}
+
+LoadError noTriangles()
+{
+	return error("the model has no triangles");
+}
+
+std::optional<LoadError> checkFile(const std::string& path)
+{
+	std::error_code code;
+	const auto status = std::filesystem::status(path, code);
+	if (!std::filesystem::exists(status))
+		return error("no such file");
+	if (std::filesystem::is_directory(status))
+		return error("is a folder, not a model file");
+	if (!std::ifstream(path, std::ios::binary).is_open())
+		return error("cannot be opened for reading");
+	if (std::filesystem::file_size(path, code) == 0)
+		return error("the file is empty");
+	return std::nullopt;
+}
+
+const aiScene* import(Assimp::Importer& importer, const ModelSource& source)
+{
+	importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+	importer.SetPropertyBool(AI_CONFIG_PP_FD_REMOVE, true);
+	if (source.bytes != nullptr)
+		return importer.ReadFileFromMemory(source.bytes, source.size, kReadSteps, source.formatHint.c_str());
+	return importer.ReadFile(source.path, kReadSteps);
+}
+
+bool finite(const aiVector3D& v)
+{
+	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool withinRange(const aiVector3D& v)
+{
+	return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}) <= kLargestCoordinate;
+}
+
+std::optional<LoadError> checkPositions(const aiMesh& mesh)
+{
+	for (unsigned i = 0; i < mesh.mNumVertices; i++) {
+		if (!finite(mesh.mVertices[i]))
+			return error("a coordinate is not a number");
+		if (!withinRange(mesh.mVertices[i]))
+			return error("a coordinate is too large (beyond 1e9)");
+	}
+	return std::nullopt;
+}
+
+std::optional<LoadError> checkIndices(const aiMesh& mesh)
+{
+	for (unsigned f = 0; f < mesh.mNumFaces; f++) {
+		const aiFace& face = mesh.mFaces[f];
+		for (unsigned k = 0; k < face.mNumIndices; k++)
+			if (face.mIndices[k] >= mesh.mNumVertices)
+				return error("index " + std::to_string(face.mIndices[k]) + " out of range (the mesh has "
+					+ std::to_string(mesh.mNumVertices) + " vertices)");
+	}
+	return std::nullopt;
+}
+
+// The file's y points up and its z towards the eye; the renderer's y points
+// down and its z away: a half turn about x, which keeps the handedness.
+Point3 toRenderer(const aiVector3D& v)
+{
+	return {v.x, -v.y, -v.z};
+}
+
+Point3 unitNormal(const aiMesh& mesh, unsigned i)
+{
+	if (mesh.mNormals == nullptr || !finite(mesh.mNormals[i]))
+		return {0, 0, -1};
+	const aiVector3D n = mesh.mNormals[i];
+	const float length = n.Length();
+	if (!(length > 1e-12f) || !std::isfinite(length))
+		return {0, 0, -1};
+	return toRenderer(n / length);
+}
+
+int32 channel(float value)
+{
+	return int32(std::lround(std::clamp(std::isfinite(value) ? value : 0.0f, 0.0f, 1.0f) * 255));
+}
+
+int32 diffuseColour(const aiMaterial& material)
+{
+	aiColor4D colour(0.8f, 0.8f, 0.8f, 1);
+	material.Get(AI_MATKEY_COLOR_DIFFUSE, colour);
+	return int32(0xFF000000u | uint32(channel(colour.r)) << 16 | uint32(channel(colour.g)) << 8
+		| uint32(channel(colour.b)));
+}
+
+std::string filePath(const char* name, const std::string& modelPath)
+{
+	const std::filesystem::path texture(name);
+	if (texture.is_absolute() || modelPath.empty())
+		return texture.string();
+	return (std::filesystem::path(modelPath).parent_path() / texture).string();
+}
+
+// The diffuse texture's file, and the picture file's bytes when the model
+// file holds it (glTF's embedded images, named "*0" and so on).
+void diffuseTexture(const aiScene& scene, const aiMaterial& material, const std::string& modelPath, Mesh& mesh)
+{
+	aiString file;
+	if (material.GetTexture(aiTextureType_DIFFUSE, 0, &file) != AI_SUCCESS || file.length == 0)
+		return;
+	mesh.texturePath = file.C_Str();
+	if (const aiTexture* embedded = scene.GetEmbeddedTexture(file.C_Str())) {
+		// A height of 0 says the texels are a compressed picture file of
+		// mWidth bytes; raw texels are not read.
+		if (embedded->mHeight == 0 && embedded->pcData != nullptr)
+			mesh.textureBytes.assign(reinterpret_cast<const char*>(embedded->pcData), embedded->mWidth);
+		return;
+	}
+	mesh.texturePath = filePath(file.C_Str(), modelPath);
+}
+
+// The triangle's nodes in the renderer's order: seen from the front the
+// file's run counter-clockwise, the renderer's clockwise on screen.
+void addTriangles(const aiMesh& from, Mesh& to)
+{
+	to.indices.reserve(size_t(from.mNumFaces) * 3);
+	for (unsigned f = 0; f < from.mNumFaces; f++) {
+		const aiFace& face = from.mFaces[f];
+		if (face.mNumIndices != 3)
+			continue;
+		to.indices.insert(to.indices.end(), {face.mIndices[0], face.mIndices[2], face.mIndices[1]});
+	}
+}
+
+Mesh convert(const aiScene& scene, const aiMesh& from, const std::string& modelPath)
+{
+	const aiMaterial& material = *scene.mMaterials[from.mMaterialIndex];
+	Mesh mesh;
+	mesh.positions.reserve(from.mNumVertices);
+	mesh.normals.reserve(from.mNumVertices);
+	for (unsigned i = 0; i < from.mNumVertices; i++) {
+		mesh.positions.push_back(toRenderer(from.mVertices[i]));
+		mesh.normals.push_back(unitNormal(from, i));
+	}
+	if (from.HasTextureCoords(0)) {
+		mesh.textureCoordinates.reserve(from.mNumVertices);
+		for (unsigned i = 0; i < from.mNumVertices; i++) {
+			const aiVector3D uv = from.mTextureCoords[0][i];
+			const bool usable = std::isfinite(uv.x) && std::isfinite(uv.y);
+			mesh.textureCoordinates.push_back(usable ? TexturePoint{uv.x, uv.y} : TexturePoint{0, 0});
+		}
+		diffuseTexture(scene, material, modelPath, mesh);
+	}
+	mesh.colour = diffuseColour(material);
+	addTriangles(from, mesh);
+	return mesh;
+}
+
+std::optional<LoadError> checkScene(const aiScene& scene)
+{
+	for (unsigned m = 0; m < scene.mNumMeshes; m++) {
+		if (auto wrong = checkPositions(*scene.mMeshes[m]))
+			return wrong;
+		if (auto wrong = checkIndices(*scene.mMeshes[m]))
+			return wrong;
+	}
+	return std::nullopt;
+}
+
+std::optional<LoadError> convertScene(const aiScene& scene, const std::string& modelPath, Model& model)
+{
+	for (unsigned m = 0; m < scene.mNumMeshes; m++) {
+		const aiMesh& mesh = *scene.mMeshes[m];
+		if (!(mesh.mPrimitiveTypes & aiPrimitiveType_TRIANGLE))
+			continue;
+		Mesh converted = convert(scene, mesh, modelPath);
+		if (converted.triangleCount() > 0)
+			model.meshes.push_back(std::move(converted));
+	}
+	if (model.triangleCount() == 0)
+		return noTriangles();
+	return std::nullopt;
+}
+
+struct Bounds {
+	Point3 low{HUGE_VALF, HUGE_VALF, HUGE_VALF};
+	Point3 high{-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+
+	void add(const Point3& p)
+	{
+		low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+		high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+	}
+};
+
+// Only the nodes that triangles use count: a file may hold others far off.
+Bounds usedBounds(const Model& model)
+{
+	Bounds bounds;
+	for (const Mesh& mesh : model.meshes)
+		for (uint32 index : mesh.indices)
+			bounds.add(mesh.positions[index]);
+	return bounds;
+}
+
+struct Centre {
+	double x, y, z;
+};
+
+double distance(const Point3& p, const Centre& c)
+{
+	return std::hypot(p.x - c.x, p.y - c.y, p.z - c.z);
+}
+
+// The farthest used node from the centre.
+double radiusAbout(const Model& model, const Centre& centre)
+{
+	double radius = 0;
+	for (const Mesh& mesh : model.meshes)
+		for (uint32 index : mesh.indices)
+			radius = std::max(radius, distance(mesh.positions[index], centre));
+	return radius;
+}
+
+// Centred on the middle of the box and scaled so that the farthest node is
+// at 1: the model fills the view however it turns.
+std::optional<LoadError> frame(Model& model)
+{
+	const Bounds bounds = usedBounds(model);
+	const Centre centre{(double(bounds.low.x) + bounds.high.x) / 2, (double(bounds.low.y) + bounds.high.y) / 2,
+		(double(bounds.low.z) + bounds.high.z) / 2};
+	const double radius = radiusAbout(model, centre);
+	if (!(radius > 0))
+		return error("the model has no extent: all its vertices are at one point");
+	for (Mesh& mesh : model.meshes)
+		for (Point3& p : mesh.positions)
+			p = {float((p.x - centre.x) / radius), float((p.y - centre.y) / radius), float((p.z - centre.z) / radius)};
+	return std::nullopt;
+}
+
+bool outOfMemory(const std::string& reason)
+{
+	return reason.find("bad_alloc") != std::string::npos || reason.find("bad_array_new_length") != std::string::npos;
+}
+
+// What the importer's checks say of a file that holds no faces at all.
+bool saysNoFaces(const std::string& reason)
+{
+	for (const char* phrase : {"contains no faces", "No meshes remaining", "mNumMeshes is 0"})
+		if (reason.find(phrase) != std::string::npos)
+			return true;
+	return false;
+}
+
+// What the importer says when it gives no scene; one that failed to
+// allocate has caught the failure itself.
+LoadError importFailure(const Assimp::Importer& importer)
+{
+	const std::string reason = importer.GetErrorString();
+	if (outOfMemory(reason))
+		throw std::bad_alloc();
+	if (saysNoFaces(reason))
+		return noTriangles();
+	return error("cannot be read as a model: " + (reason.empty() ? std::string("unknown format") : reason));
+}
+
+std::optional<LoadError> importAndConvert(const ModelSource& source, Model& model)
+{
+	Assimp::Importer importer;
+	const aiScene* scene = import(importer, source);
+	if (scene == nullptr)
+		return importFailure(importer);
+	if (auto wrong = checkScene(*scene))
+		return wrong;
+	scene = importer.ApplyPostProcessing(kShapeSteps);
+	if (scene == nullptr)
+		return importFailure(importer);
+	if (auto wrong = convertScene(*scene, source.path, model))
+		return wrong;
+	return frame(model);
+}
+
+LoadError outOfMemory(Model& model)
+{
+	model.meshes.clear();
+	return error("reading it needs more memory than this run may use");
+}
+
+} // namespace
+
+std::optional<LoadError> load_model(const ModelSource& source, Model& model)
+{
+	if (source.bytes == nullptr)
+		if (auto wrong = checkFile(source.path))
+			return wrong;
+	try {
+		return importAndConvert(source, model);
+	} catch (const std::bad_alloc&) {
+		return outOfMemory(model);
+	} catch (const std::length_error&) {
+		return outOfMemory(model);
+	} catch (const std::exception& e) {
+		model.meshes.clear();
+		return error(std::string("cannot be read as a model: ") + e.what());
+	}
+}
+
+} // namespace viewer

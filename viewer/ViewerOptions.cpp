@@ -1,0 +1,135 @@
+#include "ViewerOptions.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace viewer {
+
+namespace {
+
+const char kAbout[] =
+	"Usage: velmor-view [options] MODEL\n"
+	"\n"
+	"Shows a 3D model file (OBJ, PLY, STL, glTF, Collada, 3DS and every other\n"
+	"format the importer reads) turning, drawn by the velmor software renderer.\n"
+	"F1 to F8 choose the render mode: wireframe, flat, Gouraud, Phong,\n"
+	"environment-mapped, and the textured forms of the last three. Scroll Lock\n"
+	"pauses; dragging with the mouse turns the model, the wheel zooms. Closing\n"
+	"the window prints the average frame rate.\n"
+	"\n"
+	"Options:\n";
+
+struct OptionHelp {
+	const char* option;
+	const char* help;
+};
+
+constexpr OptionHelp kOptions[] = {
+	{"--size WxH", "the picture's size (default 512x512)"},
+	{"--headless", "no window: draw the frames in memory"},
+	{"--frames N", "close after N frames (headless: default 1)"},
+	{"--screenshot FILE", "write the last frame to FILE as PNG"},
+	{"--mode N", "start in render mode N, 1 to 8 (default 4, Phong)"},
+	{"--bench", "no pauses; report the load time and the time per frame"},
+	{"--threads N", "draw each frame in N bands at once; 0: one per core"},
+	{"--memory MB", "the most reading the model may take (default: half the free memory)"},
+	{"--import-seconds S", "the longest reading the model may take (default 60)"},
+	{"--help", "show this text"},
+};
+
+void printUsage(std::FILE* to)
+{
+	std::fputs(kAbout, to);
+	for (const OptionHelp& option : kOptions)
+		std::fprintf(to, "  %-19s %s\n", option.option, option.help);
+}
+
+bool parseInteger(const char* text, long low, long high, int32& value)
+{
+	char* end = nullptr;
+	const long number = std::strtol(text, &end, 10);
+	if (end == text || *end != '\0' || number < low || number > high)
+		return false;
+	value = int32(number);
+	return true;
+}
+
+bool parseSize(const char* text, int32& width, int32& height)
+{
+	const char* cross = std::strchr(text, 'x');
+	if (cross == nullptr)
+		return false;
+	const std::string across(text, cross);
+	return parseInteger(across.c_str(), 16, 8192, width) && parseInteger(cross + 1, 16, 8192, height);
+}
+
+// The option at argv[i] with its value, if it takes one; false when it is
+// unknown or its value is missing or wrong.
+bool parseOne(char** argv, int argc, int& i, ViewerOptions& options)
+{
+	const char* option = argv[i];
+	const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+	const auto is = [&](const char* name) { return std::strcmp(option, name) == 0; };
+	const auto valued = [&](bool parsed) {
+		i++;
+		return parsed;
+	};
+	if (is("--headless"))
+		return options.headless = true;
+	if (is("--bench"))
+		return options.bench = true;
+	if (value == nullptr)
+		return false;
+	if (is("--size"))
+		return valued(parseSize(value, options.width, options.height));
+	if (is("--frames"))
+		return valued(parseInteger(value, 1, 1000000000, options.frames));
+	if (is("--mode"))
+		return valued(parseInteger(value, 1, 8, options.mode));
+	if (is("--threads"))
+		return valued(parseInteger(value, 0, 256, options.threads));
+	if (is("--import-seconds"))
+		return valued(parseInteger(value, 1, 86400, options.importSeconds));
+	if (is("--memory"))
+		return valued(parseInteger(value, 16, 1 << 30, options.memoryMegabytes));
+	if (is("--screenshot")) {
+		options.screenshot = value;
+		return valued(true);
+	}
+	return false;
+}
+
+} // namespace
+
+bool parse_options(int argc, char** argv, ViewerOptions& options, int& exitCode)
+{
+	exitCode = 0;
+	for (int i = 1; i < argc; i++) {
+		const char* argument = argv[i];
+		if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+			printUsage(stdout);
+			return false;
+		}
+		const bool isOption = argument[0] == '-' && argument[1] != '\0';
+		if (!isOption && options.model.empty()) {
+			options.model = argument;
+			continue;
+		}
+		if (!isOption || !parseOne(argv, argc, i, options)) {
+			std::fprintf(stderr, "velmor-view: bad option or value: %s\n\n", argument);
+			printUsage(stderr);
+			exitCode = 2;
+			return false;
+		}
+	}
+	if (options.model.empty()) {
+		std::fprintf(stderr, "velmor-view: no model file given\n\n");
+		printUsage(stderr);
+		exitCode = 2;
+		return false;
+	}
+	return true;
+}
+
+} // namespace viewer

@@ -1,0 +1,120 @@
+#include "ViewerRun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include <ImageWriter.h>
+
+#include "ImageLoader.h"
+#include "ChildLoad.h"
+#include "Model.h"
+#include "ViewerScene.h"
+
+namespace viewer {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+	return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void complainAboutTexture(const std::string& model, const std::string& texture)
+{
+	std::fprintf(stderr, "velmor-view: %s: texture %s will not load; drawn without it\n", model.c_str(),
+		texture.c_str());
+}
+
+// load_bitmap says on standard output when a file cannot be opened; a
+// texture that is not there is told about once, on standard error.
+BBitmap* loadExistingPicture(const char* path)
+{
+	std::error_code code;
+	return std::filesystem::is_regular_file(path, code) ? load_bitmap(path) : nullptr;
+}
+
+} // namespace
+
+std::string environment_file()
+{
+	std::error_code code;
+	const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", code);
+	if (code)
+		return {};
+	const std::filesystem::path folder = program.parent_path();
+	for (const auto& candidate : {folder / "env.png", folder / ".." / "share" / "velmor" / "env.png"})
+		if (std::filesystem::is_regular_file(candidate, code))
+			return candidate.string();
+	return {};
+}
+
+std::unique_ptr<velmor> prepare(const ViewerOptions& options)
+{
+	const Clock::time_point start = Clock::now();
+	Model model;
+	ModelSource source;
+	source.path = options.model;
+	const auto wrong = load_model_in_child(source, model, {size_t(options.memoryMegabytes), options.importSeconds});
+	if (wrong) {
+		std::fprintf(stderr, "velmor-view: %s: %s\n", options.model.c_str(), wrong->message.c_str());
+		return nullptr;
+	}
+	auto renderer = std::make_unique<velmor>(options.width, options.height);
+	const std::string environment = environment_file();
+	const std::unique_ptr<BBitmap> picture(environment.empty() ? nullptr : load_bitmap(environment.c_str()));
+	const SceneParts parts{model, picture.get(), loadExistingPicture,
+		[](const std::string& bytes) { return decode_bitmap(bytes.data(), bytes.size()); },
+		[&](const std::string& texture) { complainAboutTexture(options.model, texture); }};
+	build_scene(renderer.get(), parts, options.mode);
+	renderer->setRenderThreads(options.threads);
+	if (options.bench)
+		std::fprintf(stderr, "velmor-view: %s: %zu triangles in %zu meshes, loaded in %.3f s\n",
+			options.model.c_str(), model.triangleCount(), model.meshes.size(), secondsSince(start));
+	return renderer;
+}
+
+void draw_frame(velmor& renderer)
+{
+	turn(&renderer);
+	renderer.renderScene();
+}
+
+int run_headless(velmor& renderer, const ViewerOptions& options)
+{
+	const int32 frames = options.frames > 0 ? options.frames : 1;
+	const Clock::time_point start = Clock::now();
+	for (int32 f = 0; f < frames; f++)
+		draw_frame(renderer);
+	return finish_run(renderer, options, frames, secondsSince(start)) ? 0 : 1;
+}
+
+namespace {
+
+bool writeScreenshot(const velmor& renderer, const std::string& path)
+{
+	const auto* pixels = reinterpret_cast<const uint32*>(renderer.doubleBuffer);
+	if (write_png(path.c_str(), pixels, renderer.width, renderer.height, renderer.width * 4) != B_OK) {
+		std::fprintf(stderr, "velmor-view: could not write %s\n", path.c_str());
+		return false;
+	}
+	std::fprintf(stderr, "velmor-view: last frame written to %s\n", path.c_str());
+	return true;
+}
+
+} // namespace
+
+bool finish_run(const velmor& renderer, const ViewerOptions& options, int32 frames, double seconds)
+{
+	std::printf("%f frames/sec\n", frames / (seconds > 0 ? seconds : 1e-6));
+	std::fflush(stdout);
+	if (options.bench)
+		std::fprintf(stderr, "velmor-view: %d frames of %dx%d; %.3f ms per frame\n", int(frames),
+			int(renderer.width), int(renderer.height), seconds * 1000 / std::max<int32>(frames, 1));
+	return options.screenshot.empty() || writeScreenshot(renderer, options.screenshot);
+}
+
+} // namespace viewer

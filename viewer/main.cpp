@@ -1,0 +1,29 @@
+// The viewer's entry: options, the model, then frames in memory or a window.
+#include "MemoryCap.h"
+#include "ViewerOptions.h"
+#include "ViewerRun.h"
+#include "ViewerWindow.h"
+
+#if VELMOR_VIEW_ADDRESS_SANITIZED
+// There is no address-space cap under the sanitizer: a request beyond this
+// ends the reading process with the sanitizer's report instead of taking the
+// memory.
+extern "C" const char* __asan_default_options()
+{
+	return "allocator_may_return_null=1:max_allocation_size_mb=4096";
+}
+#endif
+
+int main(int argc, char** argv)
+{
+	viewer::ViewerOptions options;
+	int exitCode = 0;
+	if (!viewer::parse_options(argc, argv, options, exitCode))
+		return exitCode;
+	std::unique_ptr<velmor> renderer = viewer::prepare(options);
+	if (renderer == nullptr)
+		return 1;
+	if (options.headless)
+		return viewer::run_headless(*renderer, options);
+	return viewer::run_window(std::move(renderer), options);
+}
