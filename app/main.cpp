@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -21,17 +20,6 @@
 namespace {
 
 constexpr double kHeadlessSeconds = 3;
-
-bool is_set(const char* variable)
-{
-	const char* value = std::getenv(variable);
-	return value != nullptr && value[0] != '\0';
-}
-
-bool display_named()
-{
-	return is_set("DISPLAY") || is_set("WAYLAND_DISPLAY") || is_set("SDL_VIDEODRIVER");
-}
 
 // Without a display the demo runs a few seconds on the in-memory screen, so
 // a run shows something.
@@ -65,7 +53,7 @@ bool open_window_screen(const DemoOptions& options)
 
 bool choose_screen(DemoOptions& options)
 {
-	if (options.headless || !display_named())
+	if (options.headless || !screen_display_named())
 		use_headless_screen(options);
 	else if (!open_window_screen(options))
 		return false;
@@ -106,11 +94,16 @@ bool catch_closing_signals()
 	return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
+// Only a byte the handler wrote closes the window: a pipe that fails or ends
+// (as where there are no signals, in a browser) closes nothing.
 void take_signals()
 {
 	char byte = 0;
-	while (read(gSignalPipe[0], &byte, 1) < 0 && errno == EINTR) {
+	ssize_t got;
+	while ((got = read(gSignalPipe[0], &byte, 1)) < 0 && errno == EINTR) {
 	}
+	if (got != 1)
+		return;
 	std::lock_guard guard(gAppLock);
 	if (gApp != nullptr)
 		gApp->PostMessage(B_QUIT_REQUESTED);

@@ -21,6 +21,11 @@ enum class screen_choice {
 	headless,
 };
 
+// Whether there is a display for the window screen: the environment names
+// one (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER set), or, in a browser,
+// the page. Opens nothing.
+bool screen_display_named();
+
 // Overrides the environment variable VELMOR_SCREEN ("sdl", "headless").
 // B_NOT_ALLOWED once the screen is open.
 status_t set_screen_choice(screen_choice choice);

@@ -121,6 +121,11 @@ Settings& opened_settings()
 
 } // namespace
 
+bool screen_display_named()
+{
+	return has_display();
+}
+
 VirtualScreen& the_screen()
 {
 	return *opened_settings().screen;
