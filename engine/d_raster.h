@@ -150,11 +150,20 @@ inline SortedNodes sortedNodes(const velmor& engine, int32 object, const velmor_
 	return sorted;
 }
 
-// The rows a triangle sorted by row spans, from its top node's row to its
-// bottom node's, both included (as the set-up takes them, signed 16-bit).
-inline RowRange triangleRows(const SortedNodes& sorted)
+// Walks the edges of a triangle set up, storing its rows inside the range
+// drawn, and calls drawRow(row) for each of them, top to bottom; the range
+// lies inside the image.
+template <HasAttributes Shader, size_t N, class DrawRow>
+void drawTriangleFromSetup(const RowArrays& rows, RowRange drawn, const TriangleSetup<N>& setup, DrawRow drawRow)
 {
-	return {fixed_to_int(int_to_fixed(sorted.nodes[0]->y)), fixed_to_int(int_to_fixed(sorted.nodes[2]->y)) + 1};
+	const auto side2 = walkRows<Shader>(rows, drawn, setup.top, setup.topToMiddle, setup.top, setup.topToBottom,
+		setup.topRow, setup.middleRow);
+	walkRows<Shader>(rows, drawn, setup.middle, setup.middleToBottom, side2, setup.topToBottom, setup.middleRow,
+		setup.endRow);
+
+	const int32 end = std::min(setup.endRow, drawn.end);
+	for (int32 row = std::max(setup.topRow, drawn.first); row < end; row++)
+		drawRow(row);
 }
 
 // Sets up one triangle, its nodes sorted by row, and calls drawRow(row) for
@@ -164,16 +173,7 @@ template <GivesNodeValues Shader, class DrawRow>
 void drawSortedTriangle(const RowArrays& rows, RowRange drawn, const SortedNodes& sorted, const Shader& shader,
 	DrawRow drawRow)
 {
-	const auto setup = setUpTriangle(sorted.nodes, shader);
-
-	const auto side2 = walkRows<Shader>(rows, drawn, setup.top, setup.topToMiddle, setup.top, setup.topToBottom,
-		setup.topRow, setup.middleRow);
-	walkRows<Shader>(rows, drawn, setup.middle, setup.middleToBottom, side2, setup.topToBottom, setup.middleRow,
-		setup.endRow);
-
-	const int32 end = std::min(setup.endRow, drawn.end);
-	for (int32 row = std::max(setup.topRow, drawn.first); row < end; row++)
-		drawRow(row);
+	drawTriangleFromSetup<Shader>(rows, drawn, setUpTriangle(sorted.nodes, shader), drawRow);
 }
 
 // Depth and attributes at one column of a span, or their change per column.

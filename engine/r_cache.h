@@ -8,6 +8,7 @@
 
 namespace raster {
 
+class FrameList;
 class RenderBands;
 
 // Each object colour shaded at every intensity 0 ... 255, as getColor gives
@@ -37,7 +38,11 @@ private:
 
 struct FrameCache {
 	ColourRamps ramps;                    // filled while paintObjects runs, else empty
+	std::unique_ptr<FrameList> list;      // the triangles of a frame drawn by bands
 	std::unique_ptr<RenderBands> bands;   // null when frames are drawn on the calling thread
+	// The rows of a band when renderScene draws on the calling thread; 0
+	// lets the image's width choose (oneThreadBandRows). For tests.
+	int32 oneThreadBandRows = 0;
 
 	FrameCache();
 	~FrameCache();

@@ -61,24 +61,34 @@ void paintOnThisThread(velmor& engine)
 }
 
 // The triangles are listed on this thread; the bands draw the list, each
-// clearing its rows first when the frame is a whole one.
-void paintInBands(velmor& engine, raster::RenderBands& bands, bool clearing)
+// clearing its rows first when the frame is a whole one: on the threads of
+// the render bands, or one band after the other on this thread.
+void paintInBands(velmor& engine, FrameCache& cache, bool clearing, int32 bandRows)
 {
-	bands.startList();
+	raster::FrameList& list = *cache.list;
+	list.start();
 	forEachFrontFace(engine, [&](int32 object, velmor_triangle* triangle, int32 mode) {
-		bands.add(object, triangle, mode);
+		list.add(engine, object, triangle, mode);
 	});
-	bands.draw(clearing);
+	if (cache.bands) {
+		cache.bands->draw(list, clearing);
+		return;
+	}
+	const raster::Band image = raster::wholeImage(engine);
+	for (int32 first = 0; first < engine.height; first += bandRows)
+		list.drawBand(engine, {image.rows, {first, std::min(first + bandRows, engine.height)}}, clearing);
 }
 
 // Paints on this thread or by bands, with the colour ramps built for the
-// frame and dropped after it.
+// frame and dropped after it. On one thread a frame that is not cleared
+// gains nothing from bands, nor does an image that is one band high.
 void paint(velmor& engine, bool clearing)
 {
 	FrameCache& cache = FrameCache::of(engine);
 	cache.ramps.build(engine);
-	if (cache.bands)
-		paintInBands(engine, *cache.bands, clearing);
+	const int32 bandRows = raster::oneThreadBandRows(engine, cache.oneThreadBandRows);
+	if (cache.bands || (clearing && bandRows < engine.height))
+		paintInBands(engine, cache, clearing, bandRows);
 	else {
 		if (clearing)
 			raster::clearRows(engine, {0, engine.height});
@@ -117,7 +127,7 @@ void raster::ColourRamps::build(const velmor& engine)
 	}
 }
 
-FrameCache::FrameCache() = default;
+FrameCache::FrameCache() : list(std::make_unique<raster::FrameList>()) {}
 FrameCache::~FrameCache() = default;
 
 void velmor::setRenderThreads(int32 count)

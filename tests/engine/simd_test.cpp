@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "d_modes.h"
 #include "d_shaders.h"
 #include "d_simd.h"
 #include "demo_frames.h"
@@ -139,6 +140,35 @@ TEST(VectorSpans, EqualTheScalarLoopOnTheDemoScene)
 				scalar = hashDemoRun(run);
 			}
 			EXPECT_EQ(vector, scalar) << "mode " << mode << " at " << run.width << " x " << run.height;
+		}
+}
+
+// Buffers of random values, some of their rows cleared.
+Frame clearSomeRows(int32 width, int32 height, raster::RowRange rows)
+{
+	velmor engine(width, height);
+	std::mt19937 random(uint32(width * 1000 + rows.first * 10 + rows.end));
+	const size_t pixels = size_t(width) * size_t(height);
+	for (size_t p = 0; p < pixels; p++) {
+		engine.backgroundBuffer[p] = int32(random());
+		engine.doubleBuffer[p] = int32(random());
+		engine.zBuffer[p] = int32(random());
+	}
+	raster::clearRows(engine, rows);
+	return {{engine.doubleBuffer, engine.doubleBuffer + pixels}, {engine.zBuffer, engine.zBuffer + pixels}};
+}
+
+TEST(VectorClear, EqualsTheClearOneByOne)
+{
+	for (int32 width : {1, 3, 7, 8, 9, 15, 16, 17, 31, 33, 200})
+		for (raster::RowRange rows : {raster::RowRange{0, 5}, {1, 2}, {2, 5}, {3, 3}}) {
+			const Frame vector = clearSomeRows(width, 5, rows);
+			Frame scalar;
+			{
+				ScalarSpans forced;
+				scalar = clearSomeRows(width, 5, rows);
+			}
+			EXPECT_TRUE(vector == scalar) << "width " << width << ", rows " << rows.first << " to " << rows.end;
 		}
 }
 
