@@ -241,11 +241,24 @@ struct Textured {
 	uint32 height;
 	float inverseWidth;
 	float inverseHeight;
+	// The rule that gives ColorMap this frame, for the eight-pixel loop; null
+	// when the table must be read (BuiltColorMap).
+	const lookup::ColourRule* rule;
 
 	Textured(Lighting lighting, const velmor_texture& texture)
 		: lighting(lighting), pixels(texture.pixels), width(uint32(texture.width)), height(uint32(texture.height)),
-		  inverseWidth(1.0f / float(texture.width)), inverseHeight(1.0f / float(texture.height))
+		  inverseWidth(1.0f / float(texture.width)), inverseHeight(1.0f / float(texture.height)),
+		  rule(ruleForEightPixels(lighting.engine))
 	{
+	}
+
+	static const lookup::ColourRule* ruleForEightPixels([[maybe_unused]] velmor& engine)
+	{
+#if VELMOR_SIMD
+		if (simd::enabled())
+			return FrameCache::of(engine).builtColorMap.ruleOf(engine);
+#endif
+		return nullptr;
 	}
 
 	// u = tx * width in 16.16, v = ty * height in 16.16, truncated.
@@ -296,7 +309,10 @@ struct Textured {
 		const Lanes row = wrapTexels(_mm256_srli_epi32(values[kV], FRACBITS), height, inverseHeight);
 		const Lanes texelIndex = _mm256_add_epi32(column, _mm256_mullo_epi32(row, _mm256_set1_epi32(int32(width))));
 		const Lanes texels = simd::gather(pixels, texelIndex, drawn);
-		return simd::shade8(lighting.engine, texels, lighting.template intensity8<From>(values, drawn), drawn);
+		const Lanes intensities = lighting.template intensity8<From>(values, drawn);
+		if (rule != nullptr)
+			return simd::shadeByRule8(*rule, texels, intensities);
+		return simd::shade8(lighting.engine, texels, intensities, drawn);
 	}
 	static VELMOR_AVX2 Lanes wrapTexels(Lanes c, uint32 divisor, float inverse)
 	{

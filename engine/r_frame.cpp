@@ -3,6 +3,7 @@
 #include "velmor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "d_modes.h"
@@ -80,12 +81,12 @@ void paintInBands(velmor& engine, FrameCache& cache, bool clearing, int32 bandRo
 }
 
 // Paints on this thread or by bands, with the colour ramps built for the
-// frame and dropped after it. On one thread a frame that is not cleared
+// frame and dropped after it, and ColorMap checked for the frame. On one thread a frame that is not cleared
 // gains nothing from bands, nor does an image that is one band high.
 void paint(velmor& engine, bool clearing)
 {
 	FrameCache& cache = FrameCache::of(engine);
-	cache.ramps.build(engine);
+	cache.startFrame(engine);
 	const int32 bandRows = raster::oneThreadBandRows(engine, cache.oneThreadBandRows);
 	if (cache.bands || (clearing && bandRows < engine.height))
 		paintInBands(engine, cache, clearing, bandRows);
@@ -94,7 +95,7 @@ void paint(velmor& engine, bool clearing)
 			raster::clearRows(engine, {0, engine.height});
 		paintOnThisThread(engine);
 	}
-	cache.ramps.clear();
+	cache.endFrame();
 }
 
 } // namespace
@@ -125,6 +126,35 @@ void raster::ColourRamps::build(const velmor& engine)
 			ramps[count][k] = lookup::shade(engine, colour, k);
 		colours[count++] = colour;
 	}
+}
+
+void raster::BuiltColorMap::record(const int32* table, int32 band)
+{
+	if (copy == nullptr)
+		copy = std::make_unique<int32[]>(velmor::kTableSize);
+	std::copy(table, table + velmor::kTableSize, copy.get());
+	rule = lookup::ColourRule::forBand(band);
+}
+
+const lookup::ColourRule* raster::BuiltColorMap::ruleOf(const velmor& engine)
+{
+	if (state == State::unchecked)
+		state = copy != nullptr && std::memcmp(copy.get(), engine.ColorMap, sizeof(engine.ColorMap)) == 0
+			? State::holds
+			: State::differs;
+	return state == State::holds ? &rule : nullptr;
+}
+
+void FrameCache::startFrame(const velmor& engine)
+{
+	ramps.build(engine);
+	builtColorMap.startFrame();
+}
+
+void FrameCache::endFrame()
+{
+	ramps.clear();
+	builtColorMap.endFrame();
 }
 
 FrameCache::FrameCache() : list(std::make_unique<raster::FrameList>()) {}

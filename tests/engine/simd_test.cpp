@@ -3,6 +3,7 @@
 // over the demo scene.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "d_shaders.h"
 #include "d_simd.h"
 #include "demo_frames.h"
+#include "l_lookup.h"
 #include "render_modes.h"
 #include "test_bitmaps.h"
 #include "triangle_scene.h"
@@ -141,6 +143,70 @@ TEST(VectorSpans, EqualTheScalarLoopOnTheDemoScene)
 			}
 			EXPECT_EQ(vector, scalar) << "mode " << mode << " at " << run.width << " x " << run.height;
 		}
+}
+
+__attribute__((target("avx2"))) void shadeByRule(const lookup::ColourRule& rule, const int32* colours,
+	const int32* intensities, int32* shaded)
+{
+	using raster::simd::Lanes;
+	const Lanes c = _mm256_loadu_si256(reinterpret_cast<const Lanes*>(colours));
+	const Lanes k = _mm256_loadu_si256(reinterpret_cast<const Lanes*>(intensities));
+	_mm256_storeu_si256(reinterpret_cast<Lanes*>(shaded), raster::simd::shadeByRule8(rule, c, k));
+}
+
+// Eight colours at a time shaded by ColorMap's rule against getColor through
+// the table: every intensity, every channel value in each of the three
+// channels, the top byte ignored, for every highlight band.
+TEST(VectorSpans, ShadeByTheRuleAsColorMapDoes)
+{
+	if (!__builtin_cpu_supports("avx2"))
+		GTEST_SKIP() << "no AVX2";
+	velmor engine(1, 1);
+	for (int32 band = 1; band <= 255; band++) {
+		engine.setPhong(band);
+		const lookup::ColourRule rule = lookup::ColourRule::forBand(band);
+		for (int32 k = 0; k < 256; k++)
+			for (int32 first = 0; first < 256; first += 8) {
+				int32 colours[8], intensities[8], shaded[8];
+				for (int32 lane = 0; lane < 8; lane++) {
+					const uint32 c = uint32(first + lane);
+					colours[lane] = int32(c << 24 | c << 16 | (255 - c) << 8 | ((c * 7 + 3) & 255));
+					intensities[lane] = k;
+				}
+				shadeByRule(rule, colours, intensities, shaded);
+				for (int32 lane = 0; lane < 8; lane++)
+					ASSERT_EQ(shaded[lane], engine.getColor(colours[lane], k))
+						<< "phong " << band << ", intensity " << k << ", colour " << std::hex << colours[lane];
+			}
+	}
+}
+
+// What a caller writes into ColorMap, or into phong without init_ColorMap,
+// shows in the textured modes as in the scalar loop, which reads the table.
+TEST(VectorSpans, TexturedModesShowColorMapWrittenByHand)
+{
+	const auto darken = [](velmor& engine) {
+		for (int32 i = 0; i < velmor::kTableSize; i += 3)
+			engine.ColorMap[i] /= 2;
+	};
+	const auto onlyPhong = [](velmor& engine) { engine.phong = 7; };
+	const auto oneEntry = [](velmor& engine) { engine.ColorMap[200 * 256 + 100] ^= 0x55; };
+	for (int32 mode : {6, 7, 8}) {
+		const DemoRun run{331, 157, mode, 97, 61, false, 4};
+		const uint64 asBuilt = hashDemoRun(run);
+		for (const auto& prepare : {std::function<void(velmor&)>(darken), std::function<void(velmor&)>(onlyPhong),
+				 std::function<void(velmor&)>(oneEntry)}) {
+			const uint64 vector = hashDemoRun(run, prepare);
+			uint64 scalar = 0;
+			{
+				ScalarSpans forced;
+				scalar = hashDemoRun(run, prepare);
+			}
+			EXPECT_EQ(vector, scalar) << "mode " << mode;
+		}
+		EXPECT_NE(hashDemoRun(run, darken), asBuilt) << "mode " << mode;
+		EXPECT_EQ(hashDemoRun(run, onlyPhong), asBuilt) << "mode " << mode << ": the table is as built";
+	}
 }
 
 // Buffers of random values, some of their rows cleared.
