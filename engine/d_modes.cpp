@@ -21,7 +21,7 @@ void drawTriangleRows(velmor& engine, const Band& band, int32 object, const velm
 	const Shader& shader)
 {
 	drawSortedTriangle(band.rows, band.range, sortedNodes(engine, object, triangle), shader,
-		[&](int32 row) { drawSpan(engine, band.rows, row, shader); });
+		[&](int32 row) VELMOR_ALWAYS_INLINE { drawSpan(engine, band.rows, row, shader); });
 }
 
 // What a filled mode's set-up leaves for drawing by bands: the shader and
@@ -38,7 +38,7 @@ void drawSetUpTriangle(velmor& engine, const Band& band, const PreparedTriangle&
 	// A copy, which the buffer stores cannot alias.
 	const SetUpTriangle<Shader> held = prepared.held<SetUpTriangle<Shader>>();
 	drawTriangleFromSetup<Shader>(band.rows, band.range, held.setup,
-		[&](int32 row) { drawSpan(engine, band.rows, row, held.shader); });
+		[&](int32 row) VELMOR_ALWAYS_INLINE { drawSpan(engine, band.rows, row, held.shader); });
 }
 
 template <SpanShader Shader>

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <utility>
 
@@ -201,10 +202,11 @@ SpanValues<N> readSpanEnd(const RowArrays& rows, int32 row, RowArray depths, Row
 }
 
 // The tight loop over count pixels, running holding the values of the first:
-// the depth test, then the shader's colour. The reference of the vector loop.
-// The steps and the shader are copies, which the buffer stores cannot alias.
+// the depth test, then the shader's colour for the pixel's values. The
+// reference of the vector loop and of the span rules. The steps and the
+// shader are copies, which the buffer stores cannot alias.
 template <Lookups From, class Shader, size_t N>
-__attribute__((always_inline)) inline void spanLoop(int32* colours, int32* depths, int32 count,
+__attribute__((always_inline)) inline void referenceLoop(int32* colours, int32* depths, int32 count,
 	SpanValues<N> running, const SpanValues<N> step, const Shader shader)
 {
 	for (int32 i = 0; i < count; i++) {
@@ -214,6 +216,58 @@ __attribute__((always_inline)) inline void spanLoop(int32* colours, int32* depth
 		}
 		running.advance(step, 1);
 	}
+}
+
+// The same loop with a span's own rule for the colour (SpanRules), and
+// without the near limit when no depth of the span is nearer.
+template <bool NearTest, size_t N, class Colour>
+__attribute__((always_inline)) inline void ruleLoop(int32* colours, int32* depths, int32 count,
+	SpanValues<N> running, const SpanValues<N> step, const Colour colour)
+{
+	for (int32 i = 0; i < count; i++) {
+		if (NearTest ? velmor::inrange(running.z, velmor::kNearDepth, depths[i]) : running.z < depths[i]) {
+			colours[i] = colour(running.values);
+			depths[i] = running.z;
+		}
+		running.advance(step, 1);
+	}
+}
+
+// The switch of the span rules: on unless a test turns it off to compare
+// them with the reference loop. Safe to flip while other threads draw.
+extern std::atomic<bool> spanRulesOn;
+
+inline bool spanRulesEnabled()
+{
+	return spanRulesOn.load(std::memory_order_relaxed);
+}
+
+inline void useSpanRules(bool on)
+{
+	spanRulesOn.store(on, std::memory_order_relaxed);
+}
+
+// The one-pixel loop: the shader's rule for this span where the span rules
+// are on, else the reference.
+template <Lookups From, class Shader, size_t N>
+__attribute__((always_inline)) inline void spanLoop(int32* colours, int32* depths, int32 count,
+	SpanValues<N> running, const SpanValues<N> step, const Shader shader)
+{
+	if (count <= 0)
+		return;
+	if (count <= 2 || !spanRulesEnabled()) {
+		referenceLoop<From>(colours, depths, count, running, step, shader);
+		return;
+	}
+	const bool nearTest = !SpanRange(count).holds(running.z, step.z, velmor::kNearDepth, INT32_MAX);
+	shader.template forSpan<From>(running.values, step.values, count, [&](auto colour, const Values<N>& start)
+		VELMOR_ALWAYS_INLINE {
+		const SpanValues<N> first{running.z, start};
+		if (nearTest)
+			ruleLoop<true>(colours, depths, count, first, step, colour);
+		else
+			ruleLoop<false>(colours, depths, count, first, step, colour);
+	});
 }
 
 // The span's count pixels, eight at a time where the mode and the processor

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "d_modes.h"
+#include "d_raster.h"
 #include "d_shaders.h"
 #include "d_simd.h"
 #include "demo_frames.h"
@@ -41,15 +42,32 @@ TEST(TableCoordinates, InOneStepAreThoseOfTheLookupCoordinate)
 		ASSERT_EQ(lookup::componentCoordinate(c), twoStepCoordinate(c)) << c;
 }
 
-#if VELMOR_SIMD
-
-// Restores the vector spans however a test ends.
+// Restores the vector spans however a test ends; without the vector path
+// the spans are scalar anyway.
 class ScalarSpans {
 public:
+#if VELMOR_SIMD
 	ScalarSpans() { raster::simd::useVectorSpans(false); }
 	~ScalarSpans() { raster::simd::useVectorSpans(true); }
+#else
+	ScalarSpans() {}
+	~ScalarSpans() {}
+#endif
 	ScalarSpans(const ScalarSpans&) = delete;
 	ScalarSpans& operator=(const ScalarSpans&) = delete;
+};
+
+// The scalar spans through the reference loop alone, with no span rules;
+// restored however a test ends.
+class ReferenceLoop {
+public:
+	ReferenceLoop() { raster::useSpanRules(false); }
+	~ReferenceLoop() { raster::useSpanRules(true); }
+	ReferenceLoop(const ReferenceLoop&) = delete;
+	ReferenceLoop& operator=(const ReferenceLoop&) = delete;
+
+private:
+	ScalarSpans scalar;
 };
 
 struct Frame {
@@ -64,11 +82,14 @@ struct RandomCase {
 	int32 textureWidth;
 	int32 textureHeight;
 	uint32 seed;
+	float textureSpread = 3;  // texture coordinates in -spread ... spread, or 0 ... 1 when 0
 };
 
 // Triangles thrown across and beyond a small image over a depth buffer
 // of random depths, some nearer than the near limit; texture coordinates
-// of both signs, so that spans start negative, turn and cross zero.
+// of both signs, so that spans start negative, turn and cross zero, or
+// within one repeat of the texture; now and then a triangle far off, whose
+// rows wrap.
 Frame drawRandomTriangles(const RandomCase& c)
 {
 	TriangleScene scene(61, 37);
@@ -87,15 +108,18 @@ Frame drawRandomTriangles(const RandomCase& c)
 		scene.engine->zBuffer[p] = between(-300000, 4000000);
 
 	for (int32 t = 0; t < 60; t++) {
-		scene.place({between(-30, 90), between(-20, 60), between(-400000, 4000000)},
-			{between(-30, 90), between(-20, 60), between(-400000, 4000000)},
-			{between(-30, 90), between(-20, 60), between(-400000, 4000000)});
+		const int32 reach = t % 13 == 5 ? 40000 : 90;
+		scene.place({between(-30, reach), between(-20, 60), between(-400000, 4000000)},
+			{between(-30, 90), between(-20, reach), between(-400000, 4000000)},
+			{between(-reach, 90), between(-20, 60), between(-400000, 4000000)});
 		for (int32 i = 1; i <= 3; i++) {
 			velmor_vector normal(real(-1, 1), real(-1, 1), real(-1, 1));
 			normal.normalize();
 			scene.setNormal(i, normal.x, normal.y, normal.z);
-			scene.node(i)->tx = real(-3, 3);
-			scene.node(i)->ty = real(-3, 3);
+			const float low = c.textureSpread == 0 ? 0 : -c.textureSpread;
+			const float high = c.textureSpread == 0 ? 0.999f : c.textureSpread;
+			scene.node(i)->tx = real(low, high);
+			scene.node(i)->ty = real(low, high);
 		}
 		if (t % 7 == 0)
 			scene.setNormal(1, -1, 0, 0);  // a lookup coordinate of -256
@@ -112,9 +136,54 @@ std::vector<RandomCase> randomCases()
 			cases.push_back({mode, staticLighting, 16, 16, uint32(mode * 10 + staticLighting)});
 			cases.push_back({mode, staticLighting, 13, 7, uint32(mode * 100 + staticLighting)});
 			cases.push_back({mode, staticLighting, 1, 1, uint32(mode * 1000 + staticLighting)});
+			cases.push_back({mode, staticLighting, 16, 16, uint32(mode * 10000 + staticLighting), 0});
+			cases.push_back({mode, staticLighting, 13, 7, uint32(mode * 100000 + staticLighting), 0});
 		}
 	return cases;
 }
+
+// The span rules against the reference loop, which crops and chooses at
+// every pixel: the scalar spans with them, and the whole frame with them
+// beside the vector spans.
+TEST(SpanRules, EqualTheReferenceLoopOnRandomTriangles)
+{
+	for (const RandomCase& c : randomCases()) {
+		Frame reference;
+		{
+			ReferenceLoop forced;
+			reference = drawRandomTriangles(c);
+		}
+		Frame scalar;
+		{
+			ScalarSpans forced;
+			scalar = drawRandomTriangles(c);
+		}
+		EXPECT_TRUE(scalar == reference) << "mode " << c.mode << (c.staticLighting ? " static" : " live")
+										 << ", texture " << c.textureWidth << " x " << c.textureHeight;
+		EXPECT_TRUE(drawRandomTriangles(c) == reference) << "mode " << c.mode << ", with the vector spans";
+	}
+}
+
+TEST(SpanRules, EqualTheReferenceLoopOnTheDemoScene)
+{
+	for (int32 mode : filledModes())
+		for (const DemoRun& run : {DemoRun{200, 200, mode, 128, 128, false, 12},
+				 DemoRun{333, 187, mode, 97, 61, false, 12}, DemoRun{200, 200, mode, 97, 61, true, 6}}) {
+			uint64 reference = 0;
+			{
+				ReferenceLoop forced;
+				reference = hashDemoRun(run);
+			}
+			uint64 scalar = 0;
+			{
+				ScalarSpans forced;
+				scalar = hashDemoRun(run);
+			}
+			EXPECT_EQ(scalar, reference) << "mode " << mode << " at " << run.width << " x " << run.height;
+		}
+}
+
+#if VELMOR_SIMD
 
 TEST(VectorSpans, EqualTheScalarLoopOnRandomTriangles)
 {

@@ -92,8 +92,8 @@ TEST_F(TablesTest, ColourRuleGivesEveryEntryOfColorMapForEveryBand)
 		const lookup::ColourRule rule = lookup::ColourRule::forBand(band);
 		for (int32 k = 0; k < 256; k++)
 			for (int32 c = 0; c < 256; c++) {
-				ASSERT_EQ(rule.divided(k, c), colorMap(k, c)) << "phong " << band << " at (" << k << ", " << c << ")";
-				ASSERT_EQ(rule.multiplied(k, c), colorMap(k, c)) << "phong " << band << " at (" << k << ", " << c << ")";
+				ASSERT_EQ(rule.divided(k, c), colorMap(k, c)) << "phong " << band << ", " << k << ", " << c;
+				ASSERT_EQ(rule.multiplied(k, c), colorMap(k, c)) << "phong " << band << ", " << k << ", " << c;
 			}
 	}
 }
