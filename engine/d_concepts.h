@@ -3,6 +3,7 @@
 // gives it the wrong type, fails to compile with the piece named.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <concepts>
 #include <cstddef>
@@ -13,11 +14,32 @@
 #include "l_lookup.h"
 #include "velmor.h"
 
+// For the small functions and lambdas of the span loops, which the
+// compiler would otherwise leave as calls.
+#define VELMOR_ALWAYS_INLINE __attribute__((always_inline))
+
 namespace raster {
 
 // The attribute values of one point, each in its mode's scale.
 template <size_t N>
 using Values = std::array<int32, N>;
+
+// The values first + i * step that a span's pixels i = 0 ... count - 1
+// (count >= 1) give an attribute.
+struct SpanRange {
+	int32 count;
+
+	explicit SpanRange(int32 count) : count(count) {}
+
+	// Whether every one lies within low ... high, both included, as an exact
+	// sum: then no sum wraps, the values run monotonically, and the two ends
+	// bound them all.
+	VELMOR_ALWAYS_INLINE bool holds(int32 first, int32 step, int64 low, int64 high) const
+	{
+		const int64 last = int64(first) + int64(step) * int64(count - 1);
+		return uint64(int64(first) - low) <= uint64(high - low) && uint64(last - low) <= uint64(high - low);
+	}
+};
 
 // A triangle's three nodes, sorted by row.
 using NodeList = const velmor_node* const (&)[3];
@@ -78,26 +100,58 @@ template <class L, Lookups From>
 concept LightsEightPixels = true;
 #endif
 
+// Stands for the loop that a span's rule is handed to: any colour rule,
+// and the attributes' values at the span's first pixel as that rule reads
+// them.
+template <size_t N>
+struct TakesSpanRule {
+	template <class Colour>
+	void operator()(Colour, const Values<N>&) const
+	{
+	}
+};
+
 // A span shader. colourAt<From>(values): the colour of a pixel that passed
 // the depth test, from the running attribute values, which it may rewrite;
-// and the same for eight pixels (ColoursEightPixels).
+// the same for eight pixels (ColoursEightPixels); and forSpan<From>(first,
+// step, count, use), which calls use(colour, start) once with a rule
+// colour(values) that gives exactly colourAt's colours over the span's count
+// pixels, whose values start at first and run by step, when the running
+// values start at start instead (the rule may fold constants into them):
+// what colourAt decides per pixel, such as its crops, forSpan decides once.
 template <class S, Lookups From>
 concept ColoursPixels = GivesNodeValues<S> && DeclaresVectorised<S, From>
-	&& requires(const S s, Values<attributeCount<S>>& values) {
+	&& requires(const S s, Values<attributeCount<S>>& values, const Values<attributeCount<S>>& first, int32 count) {
 		   { s.template colourAt<From>(values) } -> std::same_as<int32>;
+		   s.template forSpan<From>(first, first, count, TakesSpanRule<attributeCount<S>>{});
 	   }
 	&& ColoursEightPixels<S, From>;
 
 template <class S>
 concept SpanShader = ColoursPixels<S, Lookups::live> && ColoursPixels<S, Lookups::frozen>;
 
+// Stands for what a lighting rule hands its span rule to: any intensity
+// rule, and the offsets it folds into its attributes' first values.
+template <size_t N>
+struct TakesLightRule {
+	template <class Intensity>
+	void operator()(Intensity, const Values<N>&) const
+	{
+	}
+};
+
 // A lighting rule: the intensity 0 ... 255 of a pixel. intensity<From>(values)
 // reads the running values of its attributes; engine is the engine lit.
+// forSpan<From>(first, step, count, use) calls use(intensity, offsets) once
+// with a rule intensity(values) that gives intensity<From>'s results over a
+// span whose values start at first and run by step, when offsets are added
+// to the values first.
 template <class L, Lookups From>
 concept LightsPixels = GivesNodeValues<L> && DeclaresVectorised<L, From>
-	&& requires(const L l, const int32* values) {
+	&& requires(const L l, const int32* values, int32 count) {
 		   { l.template intensity<From>(values) } -> std::same_as<int32>;
 		   { l.engine } -> std::convertible_to<const velmor&>;
+		   l.template forSpan<From>(values, values, count, TakesLightRule<attributeCount<L>>{});
 	   }
 	&& LightsEightPixels<L, From>;
 

@@ -8,6 +8,16 @@
 #include "fixed.h"
 #include "velmor.h"
 
+namespace {
+
+// a / b rounded toward plus infinity, b > 0.
+int64 ceilDivide(int64 a, int64 b)
+{
+	return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
+
+} // namespace
+
 void raster::drawWireframe(velmor& engine, const Band& band, int32 object, const velmor_triangle* triangle)
 {
 	const velmor_object* o = engine.objects[object];
@@ -46,8 +56,21 @@ void raster::drawLine(velmor& engine, const velmor_node* a, const velmor_node* b
 	const int64 minorFirst = xMajor ? rows.first : 0;
 	const int64 minorEnd = xMajor ? rows.end : engine.width;
 
-	const int64 first = std::max<int64>(0, majorFirst - major0);
-	const int64 last = std::min<int64>(steps, majorEnd - 1 - major0);
+	int64 first = std::max<int64>(0, majorFirst - major0);
+	int64 last = std::min<int64>(steps, majorEnd - 1 - major0);
+	// The minor coordinate moves monotonically with k, between the ends' own:
+	// only the steps whose minor coordinate can lie between minorFirst and
+	// minorEnd are visited, so that a band of rows walks only its part of a
+	// line along them.
+	const bool minorInside = std::min(minor0, minor0 + minorDelta) >= minorFirst
+		&& std::max(minor0, minor0 + minorDelta) < minorEnd;
+	if (!minorInside && minorStep > 0) {
+		first = std::max(first, ceilDivide(minorFirst * FRACUNIT - minor0 * FRACUNIT, minorStep));
+		last = std::min(last, ceilDivide(minorEnd * FRACUNIT - minor0 * FRACUNIT, minorStep) - 1);
+	} else if (!minorInside && minorStep < 0) {
+		first = std::max(first, ceilDivide(minor0 * FRACUNIT - (minorEnd * FRACUNIT - 1), -minorStep));
+		last = std::min(last, ceilDivide(minor0 * FRACUNIT - (minorFirst * FRACUNIT - 1), -minorStep) - 1);
+	}
 	for (int64 k = first; k <= last; k++) {
 		const int64 minor = (minor0 * FRACUNIT + k * minorStep) >> FRACBITS;
 		if (minor < minorFirst || minor >= minorEnd)

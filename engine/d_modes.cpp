@@ -5,6 +5,9 @@
 // exactly as the mode's scanline routine draws a row (d_raster.h).
 #include "d_modes.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "d_raster.h"
 #include "d_shaders.h"
 #include "velmor.h"
@@ -18,7 +21,34 @@ void drawTriangleRows(velmor& engine, const Band& band, int32 object, const velm
 	const Shader& shader)
 {
 	drawSortedTriangle(band.rows, band.range, sortedNodes(engine, object, triangle), shader,
-		[&](int32 row) { drawSpan(engine, band.rows, row, shader); });
+		[&](int32 row) VELMOR_ALWAYS_INLINE { drawSpan(engine, band.rows, row, shader); });
+}
+
+// What a filled mode's set-up leaves for drawing by bands: the shader and
+// the triangle's edges.
+template <SpanShader Shader>
+struct SetUpTriangle {
+	Shader shader;
+	TriangleSetup<attributeCount<Shader>> setup;
+};
+
+template <SpanShader Shader>
+void drawSetUpTriangle(velmor& engine, const Band& band, const PreparedTriangle& prepared)
+{
+	// A copy, which the buffer stores cannot alias.
+	const SetUpTriangle<Shader> held = prepared.held<SetUpTriangle<Shader>>();
+	drawTriangleFromSetup<Shader>(band.rows, band.range, held.setup,
+		[&](int32 row) VELMOR_ALWAYS_INLINE { drawSpan(engine, band.rows, row, held.shader); });
+}
+
+template <SpanShader Shader>
+void prepareTriangleRows(velmor& engine, int32 object, const velmor_triangle* triangle, const Shader& shader,
+	PreparedTriangle& prepared)
+{
+	const SetUpTriangle<Shader> held{shader, setUpTriangle(sortedNodes(engine, object, triangle).nodes, shader)};
+	prepared.hold(held);
+	prepared.draw = drawSetUpTriangle<Shader>;
+	prepared.rows = {held.setup.topRow, held.setup.endRow};
 }
 
 // Modes 2 to 5: the shader made from the triangle's object.
@@ -26,6 +56,13 @@ template <SpanShader Shader>
 void drawFilled(velmor& engine, const Band& band, int32 object, const velmor_triangle* triangle)
 {
 	drawTriangleRows(engine, band, object, triangle, Shader::forTriangle(engine, *engine.objects[object], *triangle));
+}
+
+template <SpanShader Shader>
+void prepareFilled(velmor& engine, int32 object, const velmor_triangle* triangle, PreparedTriangle& prepared)
+{
+	prepareTriangleRows(engine, object, triangle, Shader::forTriangle(engine, *engine.objects[object], *triangle),
+		prepared);
 }
 
 template <SpanShader Shader>
@@ -46,24 +83,57 @@ void drawTextured(velmor& engine, const Band& band, int32 object, const velmor_t
 }
 
 template <SpanShader Shader>
+void prepareTextured(velmor& engine, int32 object, const velmor_triangle* triangle, PreparedTriangle& prepared)
+{
+	const velmor_texture* texture = textureAt(engine, engine.objects[object]->texture);
+	if (texture == nullptr)
+		prepareFilled<typename Shader::Untextured>(engine, object, triangle, prepared);
+	else
+		prepareTriangleRows(engine, object, triangle, Shader({engine}, *texture), prepared);
+}
+
+template <SpanShader Shader>
 void drawTexturedRow(velmor& engine, int32 row, int32 textureIndex)
 {
 	if (const velmor_texture* texture = textureAt(engine, textureIndex))
 		drawSpan(engine, engineRows(engine), row, Shader({engine}, *texture));
 }
 
+// Mode 1 keeps the triangle: its lines find their own rows.
+struct HeldTriangle {
+	int32 object;
+	const velmor_triangle* triangle;
+};
+
+void drawHeldWireframe(velmor& engine, const Band& band, const PreparedTriangle& prepared)
+{
+	const auto& held = prepared.held<HeldTriangle>();
+	raster::drawWireframe(engine, band, held.object, held.triangle);
+}
+
+// The lines lie on the rows between the nodes' own.
+void prepareWireframe(velmor& engine, int32 object, const velmor_triangle* triangle, PreparedTriangle& prepared)
+{
+	prepared.hold(HeldTriangle{object, triangle});
+	prepared.draw = drawHeldWireframe;
+	const velmor_object* o = engine.objects[object];
+	const int32 rows[] = {o->nodes[triangle->p1]->y, o->nodes[triangle->p2]->y, o->nodes[triangle->p3]->y};
+	const auto [top, bottom] = std::minmax({rows[0], rows[1], rows[2]});
+	prepared.rows = {top, bottom == INT32_MAX ? INT32_MAX : bottom + 1};
+}
+
 constexpr RenderMode kRenderModes[] = {
-	{1, "wireframe", raster::drawWireframe, nullptr, RowReach::anyRow},
-	{2, "flat", drawFilled<FlatShader>, drawFilledRow<FlatShader>, RowReach::betweenNodes},
-	{3, "gouraud", drawFilled<GouraudShader>, drawFilledRow<GouraudShader>, RowReach::betweenNodes},
-	{4, "phong", drawFilled<PhongShader>, drawFilledRow<PhongShader>, RowReach::betweenNodes},
-	{5, "envmapped", drawFilled<EnvmappedShader>, drawFilledRow<EnvmappedShader>, RowReach::betweenNodes},
+	{1, "wireframe", raster::drawWireframe, nullptr, prepareWireframe},
+	{2, "flat", drawFilled<FlatShader>, drawFilledRow<FlatShader>, prepareFilled<FlatShader>},
+	{3, "gouraud", drawFilled<GouraudShader>, drawFilledRow<GouraudShader>, prepareFilled<GouraudShader>},
+	{4, "phong", drawFilled<PhongShader>, drawFilledRow<PhongShader>, prepareFilled<PhongShader>},
+	{5, "envmapped", drawFilled<EnvmappedShader>, drawFilledRow<EnvmappedShader>, prepareFilled<EnvmappedShader>},
 	{6, "gouraud-texture", drawTextured<GouraudTextureShader>, drawTexturedRow<GouraudTextureShader>,
-		RowReach::betweenNodes},
+		prepareTextured<GouraudTextureShader>},
 	{7, "phong-texture", drawTextured<PhongTextureShader>, drawTexturedRow<PhongTextureShader>,
-		RowReach::betweenNodes},
+		prepareTextured<PhongTextureShader>},
 	{8, "envmapped-texture", drawTextured<EnvmappedTextureShader>, drawTexturedRow<EnvmappedTextureShader>,
-		RowReach::betweenNodes},
+		prepareTextured<EnvmappedTextureShader>},
 };
 
 constexpr bool numberedInOrder()

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <utility>
 
@@ -150,11 +151,20 @@ inline SortedNodes sortedNodes(const velmor& engine, int32 object, const velmor_
 	return sorted;
 }
 
-// The rows a triangle sorted by row spans, from its top node's row to its
-// bottom node's, both included (as the set-up takes them, signed 16-bit).
-inline RowRange triangleRows(const SortedNodes& sorted)
+// Walks the edges of a triangle set up, storing its rows inside the range
+// drawn, and calls drawRow(row) for each of them, top to bottom; the range
+// lies inside the image.
+template <HasAttributes Shader, size_t N, class DrawRow>
+void drawTriangleFromSetup(const RowArrays& rows, RowRange drawn, const TriangleSetup<N>& setup, DrawRow drawRow)
 {
-	return {fixed_to_int(int_to_fixed(sorted.nodes[0]->y)), fixed_to_int(int_to_fixed(sorted.nodes[2]->y)) + 1};
+	const auto side2 = walkRows<Shader>(rows, drawn, setup.top, setup.topToMiddle, setup.top, setup.topToBottom,
+		setup.topRow, setup.middleRow);
+	walkRows<Shader>(rows, drawn, setup.middle, setup.middleToBottom, side2, setup.topToBottom, setup.middleRow,
+		setup.endRow);
+
+	const int32 end = std::min(setup.endRow, drawn.end);
+	for (int32 row = std::max(setup.topRow, drawn.first); row < end; row++)
+		drawRow(row);
 }
 
 // Sets up one triangle, its nodes sorted by row, and calls drawRow(row) for
@@ -164,16 +174,7 @@ template <GivesNodeValues Shader, class DrawRow>
 void drawSortedTriangle(const RowArrays& rows, RowRange drawn, const SortedNodes& sorted, const Shader& shader,
 	DrawRow drawRow)
 {
-	const auto setup = setUpTriangle(sorted.nodes, shader);
-
-	const auto side2 = walkRows<Shader>(rows, drawn, setup.top, setup.topToMiddle, setup.top, setup.topToBottom,
-		setup.topRow, setup.middleRow);
-	walkRows<Shader>(rows, drawn, setup.middle, setup.middleToBottom, side2, setup.topToBottom, setup.middleRow,
-		setup.endRow);
-
-	const int32 end = std::min(setup.endRow, drawn.end);
-	for (int32 row = std::max(setup.topRow, drawn.first); row < end; row++)
-		drawRow(row);
+	drawTriangleFromSetup<Shader>(rows, drawn, setUpTriangle(sorted.nodes, shader), drawRow);
 }
 
 // Depth and attributes at one column of a span, or their change per column.
@@ -201,10 +202,11 @@ SpanValues<N> readSpanEnd(const RowArrays& rows, int32 row, RowArray depths, Row
 }
 
 // The tight loop over count pixels, running holding the values of the first:
-// the depth test, then the shader's colour. The reference of the vector loop.
-// The steps and the shader are copies, which the buffer stores cannot alias.
+// the depth test, then the shader's colour for the pixel's values. The
+// reference of the vector loop and of the span rules. The steps and the
+// shader are copies, which the buffer stores cannot alias.
 template <Lookups From, class Shader, size_t N>
-__attribute__((always_inline)) inline void spanLoop(int32* colours, int32* depths, int32 count,
+__attribute__((always_inline)) inline void referenceLoop(int32* colours, int32* depths, int32 count,
 	SpanValues<N> running, const SpanValues<N> step, const Shader shader)
 {
 	for (int32 i = 0; i < count; i++) {
@@ -214,6 +216,58 @@ __attribute__((always_inline)) inline void spanLoop(int32* colours, int32* depth
 		}
 		running.advance(step, 1);
 	}
+}
+
+// The same loop with a span's own rule for the colour (SpanRules), and
+// without the near limit when no depth of the span is nearer.
+template <bool NearTest, size_t N, class Colour>
+__attribute__((always_inline)) inline void ruleLoop(int32* colours, int32* depths, int32 count,
+	SpanValues<N> running, const SpanValues<N> step, const Colour colour)
+{
+	for (int32 i = 0; i < count; i++) {
+		if (NearTest ? velmor::inrange(running.z, velmor::kNearDepth, depths[i]) : running.z < depths[i]) {
+			colours[i] = colour(running.values);
+			depths[i] = running.z;
+		}
+		running.advance(step, 1);
+	}
+}
+
+// The switch of the span rules: on unless a test turns it off to compare
+// them with the reference loop. Safe to flip while other threads draw.
+extern std::atomic<bool> spanRulesOn;
+
+inline bool spanRulesEnabled()
+{
+	return spanRulesOn.load(std::memory_order_relaxed);
+}
+
+inline void useSpanRules(bool on)
+{
+	spanRulesOn.store(on, std::memory_order_relaxed);
+}
+
+// The one-pixel loop: the shader's rule for this span where the span rules
+// are on, else the reference.
+template <Lookups From, class Shader, size_t N>
+__attribute__((always_inline)) inline void spanLoop(int32* colours, int32* depths, int32 count,
+	SpanValues<N> running, const SpanValues<N> step, const Shader shader)
+{
+	if (count <= 0)
+		return;
+	if (count <= 2 || !spanRulesEnabled()) {
+		referenceLoop<From>(colours, depths, count, running, step, shader);
+		return;
+	}
+	const bool nearTest = !SpanRange(count).holds(running.z, step.z, velmor::kNearDepth, INT32_MAX);
+	shader.template forSpan<From>(running.values, step.values, count, [&](auto colour, const Values<N>& start)
+		VELMOR_ALWAYS_INLINE {
+		const SpanValues<N> first{running.z, start};
+		if (nearTest)
+			ruleLoop<true>(colours, depths, count, first, step, colour);
+		else
+			ruleLoop<false>(colours, depths, count, first, step, colour);
+	});
 }
 
 // The span's count pixels, eight at a time where the mode and the processor

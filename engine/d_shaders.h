@@ -47,6 +47,11 @@ struct FlatShader {
 	{
 		return colour;
 	}
+	template <Lookups From, class Use>
+	VELMOR_ALWAYS_INLINE void forSpan(const Values<0>& first, const Values<0>&, int32, Use use) const
+	{
+		use([colour = colour](Values<0>&) VELMOR_ALWAYS_INLINE { return colour; }, first);
+	}
 
 #if VELMOR_SIMD
 	VELMOR_AVX2 bool vectorHolds(const Lanes*, Lanes) const { return true; }
@@ -78,7 +83,19 @@ struct NodeIntensity {
 	template <Lookups From>
 	int32 intensity(const int32* values) const
 	{
-		return velmor::crop(values[0] >> 8, 0, 255);
+		return cropped(values);
+	}
+	static int32 cropped(const int32* values) { return velmor::crop(values[0] >> 8, 0, 255); }
+
+	// Where the span's intensities stay within 0 ... 254 the crop changes
+	// nothing.
+	template <Lookups From, class Use>
+	VELMOR_ALWAYS_INLINE void forSpan(const int32* first, const int32* step, int32 count, Use use) const
+	{
+		if (SpanRange(count).holds(first[0], step[0], 0, 255 * 256 - 1))
+			use([](const int32* values) VELMOR_ALWAYS_INLINE { return values[0] >> 8; }, Values<1>{});
+		else
+			use([](const int32* values) VELMOR_ALWAYS_INLINE { return cropped(values); }, Values<1>{});
 	}
 #if VELMOR_SIMD
 	template <Lookups From>
@@ -124,11 +141,68 @@ struct PixelNormal {
 	int32 intensity(const int32* values) const
 	{
 		if constexpr (From == Lookups::frozen)
-			return lookup::frozenEntry(Lookup::frozenTable(engine),
-				lookup::componentCoordinate(values[0]) * 256 + lookup::componentCoordinate(values[1]));
+			return frozen(Lookup::frozenTable(engine), values);
 		else
-			return Lookup::live(engine, lookup::cropCoordinate(divide_toward_zero<8>(values[0])),
-				lookup::cropCoordinate(divide_toward_zero<8>(values[1])));
+			return live(engine, values);
+	}
+	static int32 frozen(const int32* table, const int32* values)
+	{
+		return lookup::frozenEntry(table,
+			lookup::componentCoordinate(values[0]) * 256 + lookup::componentCoordinate(values[1]));
+	}
+	static int32 live(const velmor& engine, const int32* values)
+	{
+		return Lookup::live(engine, lookup::cropCoordinate(divide_toward_zero<8>(values[0])),
+			lookup::cropCoordinate(divide_toward_zero<8>(values[1])));
+	}
+
+	// The components of 16.16 normals whose table coordinate c / 512,
+	// truncated, lies in 0 ... 128, and in -127 ... 0.
+	static constexpr int64 kHighestPositive = 128 * 512 + 511;
+	static constexpr int64 kLowestNegative = -(127 * 512 + 511);
+	// Those whose lookup coordinate c / 256 lies in -255 ... 257.
+	static constexpr int64 kLowestLive = -(255 * 256 + 255);
+	static constexpr int64 kHighestLive = 257 * 256 + 255;
+
+	// From the static tables: where each component keeps one sign over the
+	// span and its table coordinate stays inside the table, the crop changes
+	// nothing and the division toward zero is one shift of the component
+	// raised by a constant (511 for the negative, to round toward zero),
+	// which the first values take, together with the 127 of the coordinate.
+	// From the lights: where the coordinates stay inside the tables, the
+	// crops change nothing.
+	template <Lookups From, class Use>
+	VELMOR_ALWAYS_INLINE void forSpan(const int32* first, const int32* step, int32 count, Use use) const
+	{
+		const SpanRange span(count);
+		if constexpr (From == Lookups::frozen) {
+			Values<2> offsets{};
+			bool folds = true;
+			for (size_t a = 0; a < 2; a++) {
+				if (span.holds(first[a], step[a], 0, kHighestPositive))
+					offsets[a] = 127 * 512;
+				else if (span.holds(first[a], step[a], kLowestNegative, 0))
+					offsets[a] = 127 * 512 + 511;
+				else
+					folds = false;
+			}
+			const int32* table = Lookup::frozenTable(engine);
+			if (folds)
+				use([table](const int32* values) VELMOR_ALWAYS_INLINE {
+					return lookup::frozenEntry(table, ((values[0] >> 9) << 8) + (values[1] >> 9));
+				}, offsets);
+			else
+				use([table](const int32* values) VELMOR_ALWAYS_INLINE { return frozen(table, values); }, Values<2>{});
+		} else {
+			const velmor* lit = &engine;
+			if (span.holds(first[0], step[0], kLowestLive, kHighestLive)
+				&& span.holds(first[1], step[1], kLowestLive, kHighestLive))
+				use([lit](const int32* values) VELMOR_ALWAYS_INLINE {
+					return Lookup::live(*lit, divide_toward_zero<8>(values[0]), divide_toward_zero<8>(values[1]));
+				}, Values<2>{});
+			else
+				use([lit](const int32* values) VELMOR_ALWAYS_INLINE { return live(*lit, values); }, Values<2>{});
+		}
 	}
 #if VELMOR_SIMD
 	template <Lookups From>
@@ -147,6 +221,17 @@ struct PixelNormal {
 	}
 #endif
 };
+
+// The first values with a lighting rule's offsets added to its attributes,
+// which come first.
+template <size_t N, size_t M>
+Values<N> withOffsets(Values<N> values, const Values<M>& offsets)
+{
+	static_assert(M <= N);
+	for (size_t a = 0; a < M; a++)
+		values[a] = wrap_add(values[a], offsets[a]);
+	return values;
+}
 
 // Modes 3 to 5: the object's colour, shaded; through the colour's ramp when
 // the frame being painted has one.
@@ -175,6 +260,25 @@ struct Solid {
 	{
 		const int32 intensity = lighting.template intensity<From>(values.data());
 		return ramp != nullptr ? ramp[intensity] : lookup::shade(lighting.engine, colour, intensity);
+	}
+
+	// The lighting's rule for the span, through the ramp or through ColorMap,
+	// chosen once.
+	template <Lookups From, size_t N, class Use>
+	VELMOR_ALWAYS_INLINE void forSpan(const Values<N>& first, const Values<N>& step, int32 count, Use use) const
+	{
+		const auto shade = [&](auto intensity, const auto& offsets) VELMOR_ALWAYS_INLINE {
+			const Values<N> start = withOffsets(first, offsets);
+			if (ramp != nullptr)
+				use([ramp = ramp, intensity](Values<N>& values) VELMOR_ALWAYS_INLINE {
+					return ramp[intensity(values.data())];
+				}, start);
+			else
+				use([lit = &lighting.engine, colour = colour, intensity](Values<N>& values) VELMOR_ALWAYS_INLINE {
+					return lookup::shade(*lit, colour, intensity(values.data()));
+				}, start);
+		};
+		lighting.template forSpan<From>(first.data(), step.data(), count, shade);
 	}
 
 #if VELMOR_SIMD
@@ -241,11 +345,24 @@ struct Textured {
 	uint32 height;
 	float inverseWidth;
 	float inverseHeight;
+	// The rule that gives ColorMap this frame, for the eight-pixel loop; null
+	// when the table must be read (BuiltColorMap).
+	const lookup::ColourRule* rule;
 
 	Textured(Lighting lighting, const velmor_texture& texture)
 		: lighting(lighting), pixels(texture.pixels), width(uint32(texture.width)), height(uint32(texture.height)),
-		  inverseWidth(1.0f / float(texture.width)), inverseHeight(1.0f / float(texture.height))
+		  inverseWidth(1.0f / float(texture.width)), inverseHeight(1.0f / float(texture.height)),
+		  rule(ruleForEightPixels(lighting.engine))
 	{
+	}
+
+	static const lookup::ColourRule* ruleForEightPixels([[maybe_unused]] velmor& engine)
+	{
+#if VELMOR_SIMD
+		if (simd::enabled())
+			return FrameCache::of(engine).builtColorMap.ruleOf(engine);
+#endif
+		return nullptr;
 	}
 
 	// u = tx * width in 16.16, v = ty * height in 16.16, truncated.
@@ -267,6 +384,44 @@ struct Textured {
 	{
 		const int32 texel = sampleTexel(values[kU], values[kV]);
 		return lookup::shade(lighting.engine, texel, lighting.template intensity<From>(values.data()));
+	}
+
+	// Where u and v stay inside the texture over the span, neither absolute
+	// value nor remainder changes them; where they stay at or above 0, the
+	// absolute values change nothing. The lighting's rule as it chooses.
+	template <Lookups From, class Use>
+	VELMOR_ALWAYS_INLINE void forSpan(const Values<N>& first, const Values<N>& step, int32 count, Use use) const
+	{
+		const SpanRange span(count);
+		const bool positive
+			= span.holds(first[kU], step[kU], 0, INT32_MAX) && span.holds(first[kV], step[kV], 0, INT32_MAX);
+		const bool inside = positive && span.holds(first[kU], step[kU], 0, (int64(width) << FRACBITS) - 1)
+			&& span.holds(first[kV], step[kV], 0, (int64(height) << FRACBITS) - 1);
+		const auto sample = [&](auto intensity, const auto& offsets) VELMOR_ALWAYS_INLINE {
+			const Values<N> start = withOffsets(first, offsets);
+			const velmor* lit = &lighting.engine;
+			const int32* texels = pixels;
+			const uint32 columns = width;
+			const uint32 rows = height;
+			if (inside)
+				use([=](Values<N>& values) VELMOR_ALWAYS_INLINE {
+					const int32 texel = texels[(values[kU] >> FRACBITS) + size_t(values[kV] >> FRACBITS) * columns];
+					return lookup::shade(*lit, texel, intensity(values.data()));
+				}, start);
+			else if (positive)
+				use([=](Values<N>& values) VELMOR_ALWAYS_INLINE {
+					const uint32 column = wrapTexel(uint32(values[kU]) >> FRACBITS, columns);
+					const uint32 row = wrapTexel(uint32(values[kV]) >> FRACBITS, rows);
+					const int32 texel = texels[column + size_t(row) * columns];
+					return lookup::shade(*lit, texel, intensity(values.data()));
+				}, start);
+			else
+				use([shader = *this, intensity](Values<N>& values) VELMOR_ALWAYS_INLINE {
+					const int32 texel = shader.sampleTexel(values[kU], values[kV]);
+					return lookup::shade(shader.lighting.engine, texel, intensity(values.data()));
+				}, start);
+		};
+		lighting.template forSpan<From>(first.data(), step.data(), count, sample);
 	}
 
 	// The texel at |u|, |v|, wrapped by remainders; the absolute values
@@ -296,7 +451,10 @@ struct Textured {
 		const Lanes row = wrapTexels(_mm256_srli_epi32(values[kV], FRACBITS), height, inverseHeight);
 		const Lanes texelIndex = _mm256_add_epi32(column, _mm256_mullo_epi32(row, _mm256_set1_epi32(int32(width))));
 		const Lanes texels = simd::gather(pixels, texelIndex, drawn);
-		return simd::shade8(lighting.engine, texels, lighting.template intensity8<From>(values, drawn), drawn);
+		const Lanes intensities = lighting.template intensity8<From>(values, drawn);
+		if (rule != nullptr)
+			return simd::shadeByRule8(*rule, texels, intensities);
+		return simd::shade8(lighting.engine, texels, intensities, drawn);
 	}
 	static VELMOR_AVX2 Lanes wrapTexels(Lanes c, uint32 divisor, float inverse)
 	{

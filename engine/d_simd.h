@@ -120,6 +120,38 @@ VELMOR_AVX2 Lanes shade8(const velmor& engine, Lanes colours, Lanes intensities,
 	return _mm256_or_si256(packed, _mm256_set1_epi32(int32(0xFF000000u)));
 }
 
+// One channel of lookup::ColourRule::multiplied for eight pixels, given
+// what their intensities choose: the offset subtracted from the channel
+// (count from count on, else 0), the factor and the intensity added
+// (k from count on, else 0).
+VELMOR_AVX2 Lanes ruleChannel(Lanes c, Lanes offsetSubtracted, Lanes factor, Lanes added)
+{
+	const Lanes offset = _mm256_sub_epi32(c, offsetSubtracted);
+	const Lanes sign = _mm256_srai_epi32(offset, 31);
+	const Lanes quotient = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_abs_epi32(offset), factor),
+		lookup::ColourRule::kShift);
+	return _mm256_add_epi32(_mm256_sub_epi32(_mm256_xor_si256(quotient, sign), sign), added);
+}
+
+// getColor of eight colours at eight intensities in 0 ... 255, by the rule
+// that built ColorMap instead of reading it: shade8 without a gather.
+VELMOR_AVX2 Lanes shadeByRule8(const lookup::ColourRule& rule, Lanes colours, Lanes intensities)
+{
+	const Lanes count = _mm256_set1_epi32(rule.count);
+	const Lanes below = _mm256_cmpgt_epi32(count, intensities);
+	const Lanes belowFactor = _mm256_mullo_epi32(intensities, _mm256_set1_epi32(int32(rule.belowFactor)));
+	const Lanes bandFactor = _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(255), intensities),
+		_mm256_set1_epi32(int32(rule.bandFactor)));
+	const Lanes factor = _mm256_blendv_epi8(bandFactor, belowFactor, below);
+	const Lanes offset = _mm256_andnot_si256(below, count);
+	const Lanes added = _mm256_andnot_si256(below, intensities);
+	const Lanes red = ruleChannel(channel<16>(colours), offset, factor, added);
+	const Lanes green = ruleChannel(channel<8>(colours), offset, factor, added);
+	const Lanes blue = ruleChannel(channel<0>(colours), offset, factor, added);
+	const Lanes packed = _mm256_or_si256(_mm256_slli_epi32(red, 16), _mm256_or_si256(_mm256_slli_epi32(green, 8), blue));
+	return _mm256_or_si256(packed, _mm256_set1_epi32(int32(0xFF000000u)));
+}
+
 // The lanes below count.
 VELMOR_AVX2 Lanes lanesBelow(int32 count)
 {

@@ -7,6 +7,7 @@
 
 #include "fixed.h"
 #include "l_lookup.h"
+#include "r_cache.h"
 #include "s_bitmap.h"
 
 namespace {
@@ -38,6 +39,8 @@ void velmor::init_LightMap()
 
 // Row k scales a channel c linearly up to c at k = 255 - phong, then blends
 // it toward white over the top phong levels.
+// The frame cache keeps a copy of the table as built, to know whether the
+// rule still gives it.
 void velmor::init_ColorMap()
 {
 	const int32 band = validPhong(phong);
@@ -48,6 +51,7 @@ void velmor::init_ColorMap()
 		for (int32 k = count; k < kTableSide; k++)
 			ColorMap[k * kTableSide + c] = k + ((255 - k) * (c - count)) / band;
 	}
+	cache->builtColorMap.record(ColorMap, band);
 }
 
 void velmor::setPhong(int32 phong)

@@ -1,10 +1,13 @@
-// Drawing a frame on several threads, by bands of whole rows.
+// Drawing a frame by bands of whole rows, on one thread or several.
 //
 // The frame's triangles are listed once, in drawing order, with the mode
 // each is drawn in. Every band then draws the whole list on its own rows,
-// through row arrays of the thread that draws it, so each pixel receives
-// the same writes in the same order as on one thread. The bands are handed
-// out to the threads as they become free.
+// right after clearing them when the frame is a whole one, so each pixel
+// receives the same writes in the same order as when the image is cleared
+// and then drawn in one pass; and the band's rows are still in the cache
+// when the triangles reach them. On several threads each thread draws
+// through row arrays of its own, and the bands are handed out to the
+// threads as they become free.
 #pragma once
 
 #include <atomic>
@@ -19,6 +22,26 @@
 
 namespace raster {
 
+// The frame's front-facing triangles in drawing order.
+class FrameList {
+public:
+	// The list starts empty; triangles are added in drawing order.
+	void start() { entries.clear(); }
+	void add(velmor& engine, int32 object, velmor_triangle* triangle, int32 mode);
+	// Clears the band's rows when clearing is set, then draws every listed
+	// triangle that reaches them, in list order.
+	void drawBand(velmor& engine, const Band& band, bool clearing) const;
+
+private:
+	// Each triangle as its mode set it up when it was listed.
+	std::vector<PreparedTriangle> entries;
+};
+
+// The rows of a band drawn on one thread: as many as keep the band's
+// colours, depths and background within the processor's cache, or
+// forcedRows when that is positive.
+int32 oneThreadBandRows(const velmor& engine, int32 forcedRows);
+
 class RenderBands {
 public:
 	RenderBands(velmor& engine, int32 threads);
@@ -28,23 +51,12 @@ public:
 
 	int32 threads() const { return int32(workers.size()) + 1; }
 
-	// The frame's list starts empty; triangles are added in drawing order.
-	void startList();
-	void add(int32 object, velmor_triangle* triangle, int32 mode);
-	// Draws the list on every band, clearing each band's rows first when
-	// clearing is set, and returns when all bands are done.
-	void draw(bool clearing);
+	// Draws the list on every band, and returns when all bands are done.
+	void draw(const FrameList& list, bool clearing);
 
 private:
-	struct Entry {
-		velmor_triangle* triangle;
-		int32 object;
-		const RenderMode* mode;
-		RowRange rows;  // a range holding every row the triangle draws on
-	};
-
 	velmor& engine;
-	std::vector<Entry> list;
+	const FrameList* list = nullptr;
 	std::vector<std::thread> workers;
 	// Each thread's row arrays, one image height each.
 	std::vector<std::vector<int32>> rowStorage;
@@ -64,7 +76,6 @@ private:
 	void fitToImage();
 	void work(int32 thread);
 	void drawBands(int32 thread);
-	void drawBand(const Band& band);
 };
 
 } // namespace raster

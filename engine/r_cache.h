@@ -4,10 +4,12 @@
 
 #include <memory>
 
+#include "l_lookup.h"
 #include "velmor.h"
 
 namespace raster {
 
+class FrameList;
 class RenderBands;
 
 // Each object colour shaded at every intensity 0 ... 255, as getColor gives
@@ -35,12 +37,44 @@ private:
 	int32 ramps[kCount][256] = {};
 };
 
+// ColorMap as init_ColorMap built it last, and whether the table still
+// holds it this frame. The textured modes' eight-pixel loop then shades by
+// the rule that built it (lookup::ColourRule) instead of reading it; but a
+// caller may write ColorMap by hand, and what it writes must show, so the
+// whole table is compared with the copy once per frame, when a textured
+// mode first asks. Outside a frame, and when the table differs, the rule
+// is not given and the table is read.
+class BuiltColorMap {
+public:
+	void record(const int32* table, int32 band);
+	void startFrame() { state = State::unchecked; }
+	void endFrame() { state = State::outsideFrame; }
+	// The rule that gives every entry of engine's ColorMap, or null. Only
+	// the thread that paints the frame may ask.
+	const lookup::ColourRule* ruleOf(const velmor& engine);
+
+private:
+	enum class State { outsideFrame, unchecked, holds, differs };
+	std::unique_ptr<int32[]> copy;
+	lookup::ColourRule rule{};
+	State state = State::outsideFrame;
+};
+
 struct FrameCache {
 	ColourRamps ramps;                    // filled while paintObjects runs, else empty
+	BuiltColorMap builtColorMap;
+	std::unique_ptr<FrameList> list;      // the triangles of a frame drawn by bands
 	std::unique_ptr<RenderBands> bands;   // null when frames are drawn on the calling thread
+	// The rows of a band when renderScene draws on the calling thread; 0
+	// lets the image's width choose (oneThreadBandRows). For tests.
+	int32 oneThreadBandRows = 0;
 
 	FrameCache();
 	~FrameCache();
+
+	// What a frame knows from its start to its end.
+	void startFrame(const velmor& engine);
+	void endFrame();
 
 	static FrameCache& of(velmor& engine) { return *engine.cache; }
 	static const FrameCache& of(const velmor& engine) { return *engine.cache; }

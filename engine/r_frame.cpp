@@ -3,6 +3,7 @@
 #include "velmor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "d_modes.h"
@@ -61,30 +62,40 @@ void paintOnThisThread(velmor& engine)
 }
 
 // The triangles are listed on this thread; the bands draw the list, each
-// clearing its rows first when the frame is a whole one.
-void paintInBands(velmor& engine, raster::RenderBands& bands, bool clearing)
+// clearing its rows first when the frame is a whole one: on the threads of
+// the render bands, or one band after the other on this thread.
+void paintInBands(velmor& engine, FrameCache& cache, bool clearing, int32 bandRows)
 {
-	bands.startList();
+	raster::FrameList& list = *cache.list;
+	list.start();
 	forEachFrontFace(engine, [&](int32 object, velmor_triangle* triangle, int32 mode) {
-		bands.add(object, triangle, mode);
+		list.add(engine, object, triangle, mode);
 	});
-	bands.draw(clearing);
+	if (cache.bands) {
+		cache.bands->draw(list, clearing);
+		return;
+	}
+	const raster::Band image = raster::wholeImage(engine);
+	for (int32 first = 0; first < engine.height; first += bandRows)
+		list.drawBand(engine, {image.rows, {first, std::min(first + bandRows, engine.height)}}, clearing);
 }
 
 // Paints on this thread or by bands, with the colour ramps built for the
-// frame and dropped after it.
+// frame and dropped after it, and ColorMap checked for the frame. On one thread a frame that is not cleared
+// gains nothing from bands, nor does an image that is one band high.
 void paint(velmor& engine, bool clearing)
 {
 	FrameCache& cache = FrameCache::of(engine);
-	cache.ramps.build(engine);
-	if (cache.bands)
-		paintInBands(engine, *cache.bands, clearing);
+	cache.startFrame(engine);
+	const int32 bandRows = raster::oneThreadBandRows(engine, cache.oneThreadBandRows);
+	if (cache.bands || (clearing && bandRows < engine.height))
+		paintInBands(engine, cache, clearing, bandRows);
 	else {
 		if (clearing)
 			raster::clearRows(engine, {0, engine.height});
 		paintOnThisThread(engine);
 	}
-	cache.ramps.clear();
+	cache.endFrame();
 }
 
 } // namespace
@@ -117,7 +128,36 @@ void raster::ColourRamps::build(const velmor& engine)
 	}
 }
 
-FrameCache::FrameCache() = default;
+void raster::BuiltColorMap::record(const int32* table, int32 band)
+{
+	if (copy == nullptr)
+		copy = std::make_unique<int32[]>(velmor::kTableSize);
+	std::copy(table, table + velmor::kTableSize, copy.get());
+	rule = lookup::ColourRule::forBand(band);
+}
+
+const lookup::ColourRule* raster::BuiltColorMap::ruleOf(const velmor& engine)
+{
+	if (state == State::unchecked)
+		state = copy != nullptr && std::memcmp(copy.get(), engine.ColorMap, sizeof(engine.ColorMap)) == 0
+			? State::holds
+			: State::differs;
+	return state == State::holds ? &rule : nullptr;
+}
+
+void FrameCache::startFrame(const velmor& engine)
+{
+	ramps.build(engine);
+	builtColorMap.startFrame();
+}
+
+void FrameCache::endFrame()
+{
+	ramps.clear();
+	builtColorMap.endFrame();
+}
+
+FrameCache::FrameCache() : list(std::make_unique<raster::FrameList>()) {}
 FrameCache::~FrameCache() = default;
 
 void velmor::setRenderThreads(int32 count)

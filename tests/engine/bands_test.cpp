@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "demo_frames.h"
+#include "r_bands.h"
+#include "r_cache.h"
 #include "render_modes.h"
 #include "triangle_scene.h"
 
@@ -19,6 +21,20 @@ uint64 hashWithThreads(const DemoRun& run, int32 threads)
 	return hashDemoRun(run, [&](velmor& engine) { engine.setRenderThreads(threads); });
 }
 
+// On one thread, with bands of that many rows; 0 lets the width choose.
+void setOneThreadBandRows(velmor& engine, int32 rows)
+{
+	raster::FrameCache::of(engine).oneThreadBandRows = rows;
+}
+
+uint64 hashWithOneThreadBands(const DemoRun& run, int32 rows)
+{
+	return hashDemoRun(run, [&](velmor& engine) { setOneThreadBandRows(engine, rows); });
+}
+
+// Bands of one row, of a few, of a prime count, and as many as the image.
+const int32 kOneThreadBandRows[] = {1, 3, 7, 64, 100000};
+
 TEST(RenderBands, DrawTheDemoSceneAsOneThreadDoes)
 {
 	for (int32 mode : allModes())
@@ -29,6 +45,33 @@ TEST(RenderBands, DrawTheDemoSceneAsOneThreadDoes)
 				EXPECT_EQ(hashWithThreads(run, threads), single)
 					<< "mode " << mode << " at " << run.width << " x " << run.height << ", " << threads << " threads";
 		}
+}
+
+// One thread clearing each band just before drawing it draws what one pass
+// over the cleared image draws.
+TEST(RenderBands, OnOneThreadDrawTheDemoSceneAsOnePassDoes)
+{
+	for (int32 mode : allModes())
+		for (const DemoRun& run : {DemoRun{200, 200, mode, 128, 128, false, kFrames},
+				 DemoRun{331, 157, mode, 97, 61, mode % 2 == 0, kFrames}}) {
+			const uint64 onePass = hashWithOneThreadBands(run, 100000);
+			for (int32 rows : kOneThreadBandRows)
+				EXPECT_EQ(hashWithOneThreadBands(run, rows), onePass)
+					<< "mode " << mode << " at " << run.width << " x " << run.height << ", bands of " << rows;
+			EXPECT_EQ(hashWithOneThreadBands(run, 0), onePass) << "mode " << mode << ", bands the width chose";
+		}
+}
+
+// The rows of a band drawn on one thread keep it within the cache: fewer
+// for a wider image, never none.
+TEST(RenderBands, OnOneThreadFewerRowsForWiderImages)
+{
+	const velmor narrow(200, 1);
+	const velmor wide(1920, 1);
+	const velmor widest(100000, 1);  // one row holds more than a band
+	EXPECT_GT(raster::oneThreadBandRows(narrow, 0), raster::oneThreadBandRows(wide, 0));
+	EXPECT_EQ(raster::oneThreadBandRows(widest, 0), 1);
+	EXPECT_EQ(raster::oneThreadBandRows(wide, 5), 5);
 }
 
 TEST(RenderBands, MoreThreadsThanRows)
@@ -85,19 +128,24 @@ TEST(RenderBands, FarOffTriangles)
 	};
 	for (int32 mode : allModes())
 		for (const auto& triangle : corners) {
-			std::vector<int32> images[2];
-			for (int32 threads : {1, 3}) {
+			std::vector<int32> images[3];
+			for (int32 threads : {1, 3, -1}) {
 				TriangleScene scene(16, 12);
 				scene.light();
 				scene.object()->storeMode(mode);
 				for (int32 i = 0; i < 3; i++)
 					scene.node(i + 1)->v->setValues(triangle[i].x, triangle[i].y, triangle[i].z);
 				scene.engine->addTriangle(1, 1, 3, 2);
-				scene.engine->setRenderThreads(threads);
+				// -1: one thread, by bands of one row.
+				if (threads < 0)
+					setOneThreadBandRows(*scene.engine, 1);
+				else
+					scene.engine->setRenderThreads(threads);
 				scene.engine->renderScene();
-				images[threads == 1 ? 0 : 1] = scene.image();
+				images[threads == 1 ? 0 : threads < 0 ? 2 : 1] = scene.image();
 			}
 			EXPECT_EQ(images[1], images[0]) << "mode " << mode;
+			EXPECT_EQ(images[2], images[0]) << "mode " << mode << ", one thread by bands";
 		}
 }
 

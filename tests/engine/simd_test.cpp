@@ -3,12 +3,16 @@
 // over the demo scene.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
+#include "d_modes.h"
+#include "d_raster.h"
 #include "d_shaders.h"
 #include "d_simd.h"
 #include "demo_frames.h"
+#include "l_lookup.h"
 #include "render_modes.h"
 #include "test_bitmaps.h"
 #include "triangle_scene.h"
@@ -38,15 +42,32 @@ TEST(TableCoordinates, InOneStepAreThoseOfTheLookupCoordinate)
 		ASSERT_EQ(lookup::componentCoordinate(c), twoStepCoordinate(c)) << c;
 }
 
-#if VELMOR_SIMD
-
-// Restores the vector spans however a test ends.
+// Restores the vector spans however a test ends; without the vector path
+// the spans are scalar anyway.
 class ScalarSpans {
 public:
+#if VELMOR_SIMD
 	ScalarSpans() { raster::simd::useVectorSpans(false); }
 	~ScalarSpans() { raster::simd::useVectorSpans(true); }
+#else
+	ScalarSpans() {}
+	~ScalarSpans() {}
+#endif
 	ScalarSpans(const ScalarSpans&) = delete;
 	ScalarSpans& operator=(const ScalarSpans&) = delete;
+};
+
+// The scalar spans through the reference loop alone, with no span rules;
+// restored however a test ends.
+class ReferenceLoop {
+public:
+	ReferenceLoop() { raster::useSpanRules(false); }
+	~ReferenceLoop() { raster::useSpanRules(true); }
+	ReferenceLoop(const ReferenceLoop&) = delete;
+	ReferenceLoop& operator=(const ReferenceLoop&) = delete;
+
+private:
+	ScalarSpans scalar;
 };
 
 struct Frame {
@@ -61,11 +82,14 @@ struct RandomCase {
 	int32 textureWidth;
 	int32 textureHeight;
 	uint32 seed;
+	float textureSpread = 3;  // texture coordinates in -spread ... spread, or 0 ... 1 when 0
 };
 
 // Triangles thrown across and beyond a small image over a depth buffer
 // of random depths, some nearer than the near limit; texture coordinates
-// of both signs, so that spans start negative, turn and cross zero.
+// of both signs, so that spans start negative, turn and cross zero, or
+// within one repeat of the texture; now and then a triangle far off, whose
+// rows wrap.
 Frame drawRandomTriangles(const RandomCase& c)
 {
 	TriangleScene scene(61, 37);
@@ -84,15 +108,18 @@ Frame drawRandomTriangles(const RandomCase& c)
 		scene.engine->zBuffer[p] = between(-300000, 4000000);
 
 	for (int32 t = 0; t < 60; t++) {
-		scene.place({between(-30, 90), between(-20, 60), between(-400000, 4000000)},
-			{between(-30, 90), between(-20, 60), between(-400000, 4000000)},
-			{between(-30, 90), between(-20, 60), between(-400000, 4000000)});
+		const int32 reach = t % 13 == 5 ? 40000 : 90;
+		scene.place({between(-30, reach), between(-20, 60), between(-400000, 4000000)},
+			{between(-30, 90), between(-20, reach), between(-400000, 4000000)},
+			{between(-reach, 90), between(-20, 60), between(-400000, 4000000)});
 		for (int32 i = 1; i <= 3; i++) {
 			velmor_vector normal(real(-1, 1), real(-1, 1), real(-1, 1));
 			normal.normalize();
 			scene.setNormal(i, normal.x, normal.y, normal.z);
-			scene.node(i)->tx = real(-3, 3);
-			scene.node(i)->ty = real(-3, 3);
+			const float low = c.textureSpread == 0 ? 0 : -c.textureSpread;
+			const float high = c.textureSpread == 0 ? 0.999f : c.textureSpread;
+			scene.node(i)->tx = real(low, high);
+			scene.node(i)->ty = real(low, high);
 		}
 		if (t % 7 == 0)
 			scene.setNormal(1, -1, 0, 0);  // a lookup coordinate of -256
@@ -109,9 +136,54 @@ std::vector<RandomCase> randomCases()
 			cases.push_back({mode, staticLighting, 16, 16, uint32(mode * 10 + staticLighting)});
 			cases.push_back({mode, staticLighting, 13, 7, uint32(mode * 100 + staticLighting)});
 			cases.push_back({mode, staticLighting, 1, 1, uint32(mode * 1000 + staticLighting)});
+			cases.push_back({mode, staticLighting, 16, 16, uint32(mode * 10000 + staticLighting), 0});
+			cases.push_back({mode, staticLighting, 13, 7, uint32(mode * 100000 + staticLighting), 0});
 		}
 	return cases;
 }
+
+// The span rules against the reference loop, which crops and chooses at
+// every pixel: the scalar spans with them, and the whole frame with them
+// beside the vector spans.
+TEST(SpanRules, EqualTheReferenceLoopOnRandomTriangles)
+{
+	for (const RandomCase& c : randomCases()) {
+		Frame reference;
+		{
+			ReferenceLoop forced;
+			reference = drawRandomTriangles(c);
+		}
+		Frame scalar;
+		{
+			ScalarSpans forced;
+			scalar = drawRandomTriangles(c);
+		}
+		EXPECT_TRUE(scalar == reference) << "mode " << c.mode << (c.staticLighting ? " static" : " live")
+										 << ", texture " << c.textureWidth << " x " << c.textureHeight;
+		EXPECT_TRUE(drawRandomTriangles(c) == reference) << "mode " << c.mode << ", with the vector spans";
+	}
+}
+
+TEST(SpanRules, EqualTheReferenceLoopOnTheDemoScene)
+{
+	for (int32 mode : filledModes())
+		for (const DemoRun& run : {DemoRun{200, 200, mode, 128, 128, false, 12},
+				 DemoRun{333, 187, mode, 97, 61, false, 12}, DemoRun{200, 200, mode, 97, 61, true, 6}}) {
+			uint64 reference = 0;
+			{
+				ReferenceLoop forced;
+				reference = hashDemoRun(run);
+			}
+			uint64 scalar = 0;
+			{
+				ScalarSpans forced;
+				scalar = hashDemoRun(run);
+			}
+			EXPECT_EQ(scalar, reference) << "mode " << mode << " at " << run.width << " x " << run.height;
+		}
+}
+
+#if VELMOR_SIMD
 
 TEST(VectorSpans, EqualTheScalarLoopOnRandomTriangles)
 {
@@ -139,6 +211,99 @@ TEST(VectorSpans, EqualTheScalarLoopOnTheDemoScene)
 				scalar = hashDemoRun(run);
 			}
 			EXPECT_EQ(vector, scalar) << "mode " << mode << " at " << run.width << " x " << run.height;
+		}
+}
+
+__attribute__((target("avx2"))) void shadeByRule(const lookup::ColourRule& rule, const int32* colours,
+	const int32* intensities, int32* shaded)
+{
+	using raster::simd::Lanes;
+	const Lanes c = _mm256_loadu_si256(reinterpret_cast<const Lanes*>(colours));
+	const Lanes k = _mm256_loadu_si256(reinterpret_cast<const Lanes*>(intensities));
+	_mm256_storeu_si256(reinterpret_cast<Lanes*>(shaded), raster::simd::shadeByRule8(rule, c, k));
+}
+
+// Eight colours at a time shaded by ColorMap's rule against getColor through
+// the table: every intensity, every channel value in each of the three
+// channels, the top byte ignored, for every highlight band.
+TEST(VectorSpans, ShadeByTheRuleAsColorMapDoes)
+{
+	if (!__builtin_cpu_supports("avx2"))
+		GTEST_SKIP() << "no AVX2";
+	velmor engine(1, 1);
+	for (int32 band = 1; band <= 255; band++) {
+		engine.setPhong(band);
+		const lookup::ColourRule rule = lookup::ColourRule::forBand(band);
+		for (int32 k = 0; k < 256; k++)
+			for (int32 first = 0; first < 256; first += 8) {
+				int32 colours[8], intensities[8], shaded[8];
+				for (int32 lane = 0; lane < 8; lane++) {
+					const uint32 c = uint32(first + lane);
+					colours[lane] = int32(c << 24 | c << 16 | (255 - c) << 8 | ((c * 7 + 3) & 255));
+					intensities[lane] = k;
+				}
+				shadeByRule(rule, colours, intensities, shaded);
+				for (int32 lane = 0; lane < 8; lane++)
+					ASSERT_EQ(shaded[lane], engine.getColor(colours[lane], k))
+						<< "phong " << band << ", intensity " << k << ", colour " << std::hex << colours[lane];
+			}
+	}
+}
+
+// What a caller writes into ColorMap, or into phong without init_ColorMap,
+// shows in the textured modes as in the scalar loop, which reads the table.
+TEST(VectorSpans, TexturedModesShowColorMapWrittenByHand)
+{
+	const auto darken = [](velmor& engine) {
+		for (int32 i = 0; i < velmor::kTableSize; i += 3)
+			engine.ColorMap[i] /= 2;
+	};
+	const auto onlyPhong = [](velmor& engine) { engine.phong = 7; };
+	const auto oneEntry = [](velmor& engine) { engine.ColorMap[200 * 256 + 100] ^= 0x55; };
+	for (int32 mode : {6, 7, 8}) {
+		const DemoRun run{331, 157, mode, 97, 61, false, 4};
+		const uint64 asBuilt = hashDemoRun(run);
+		for (const auto& prepare : {std::function<void(velmor&)>(darken), std::function<void(velmor&)>(onlyPhong),
+				 std::function<void(velmor&)>(oneEntry)}) {
+			const uint64 vector = hashDemoRun(run, prepare);
+			uint64 scalar = 0;
+			{
+				ScalarSpans forced;
+				scalar = hashDemoRun(run, prepare);
+			}
+			EXPECT_EQ(vector, scalar) << "mode " << mode;
+		}
+		EXPECT_NE(hashDemoRun(run, darken), asBuilt) << "mode " << mode;
+		EXPECT_EQ(hashDemoRun(run, onlyPhong), asBuilt) << "mode " << mode << ": the table is as built";
+	}
+}
+
+// Buffers of random values, some of their rows cleared.
+Frame clearSomeRows(int32 width, int32 height, raster::RowRange rows)
+{
+	velmor engine(width, height);
+	std::mt19937 random(uint32(width * 1000 + rows.first * 10 + rows.end));
+	const size_t pixels = size_t(width) * size_t(height);
+	for (size_t p = 0; p < pixels; p++) {
+		engine.backgroundBuffer[p] = int32(random());
+		engine.doubleBuffer[p] = int32(random());
+		engine.zBuffer[p] = int32(random());
+	}
+	raster::clearRows(engine, rows);
+	return {{engine.doubleBuffer, engine.doubleBuffer + pixels}, {engine.zBuffer, engine.zBuffer + pixels}};
+}
+
+TEST(VectorClear, EqualsTheClearOneByOne)
+{
+	for (int32 width : {1, 3, 7, 8, 9, 15, 16, 17, 31, 33, 200})
+		for (raster::RowRange rows : {raster::RowRange{0, 5}, {1, 2}, {2, 5}, {3, 3}}) {
+			const Frame vector = clearSomeRows(width, 5, rows);
+			Frame scalar;
+			{
+				ScalarSpans forced;
+				scalar = clearSomeRows(width, 5, rows);
+			}
+			EXPECT_TRUE(vector == scalar) << "width " << width << ", rows " << rows.first << " to " << rows.end;
 		}
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "demo_frames.h"
+#include "l_lookup.h"
 #include "render_modes.h"
 #include "test_bitmaps.h"
 #include "velmor.h"
@@ -78,6 +79,22 @@ TEST_F(TablesTest, PhongOutsideItsRangeIsClamped)
 		engine->init_ColorMap();
 		EXPECT_TRUE(std::equal(engine->ColorMap, engine->ColorMap + velmor::kTableSize, expected.get()))
 			<< "phong = " << phong;
+	}
+}
+
+// The rule the textured modes shade by, by division and by multiplying by a
+// reciprocal, against the table init_ColorMap builds: every entry, for
+// every highlight band.
+TEST_F(TablesTest, ColourRuleGivesEveryEntryOfColorMapForEveryBand)
+{
+	for (int32 band = 1; band <= 255; band++) {
+		engine->setPhong(band);
+		const lookup::ColourRule rule = lookup::ColourRule::forBand(band);
+		for (int32 k = 0; k < 256; k++)
+			for (int32 c = 0; c < 256; c++) {
+				ASSERT_EQ(rule.divided(k, c), colorMap(k, c)) << "phong " << band << ", " << k << ", " << c;
+				ASSERT_EQ(rule.multiplied(k, c), colorMap(k, c)) << "phong " << band << ", " << k << ", " << c;
+			}
 	}
 }
 
