@@ -42,10 +42,11 @@ int64 triangle_spans(const velmor_object& object, const velmor_triangle& triangl
 	return std::max(end - first, 0);
 }
 
+// The modes that fill triangles: those with a scanline routine.
 bool filled(int32 mode)
 {
 	const raster::RenderMode* drawn = raster::renderMode(mode);
-	return drawn != nullptr && drawn->reach == raster::RowReach::betweenNodes;
+	return drawn != nullptr && drawn->drawRow != nullptr;
 }
 
 } // namespace
