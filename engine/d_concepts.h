@@ -11,6 +11,7 @@
 
 #include "d_rows.h"
 #include "d_simd.h"
+#include "fixed.h"
 #include "l_lookup.h"
 #include "velmor.h"
 
@@ -40,6 +41,17 @@ struct SpanRange {
 		return uint64(int64(first) - low) <= uint64(high - low) && uint64(last - low) <= uint64(high - low);
 	}
 };
+
+// The first values with a rule's offsets added to the attributes they
+// belong to, which come first (exactOver).
+template <size_t N, size_t M>
+Values<N> withOffsets(Values<N> values, const Values<M>& offsets)
+{
+	static_assert(M <= N);
+	for (size_t a = 0; a < M; a++)
+		values[a] = wrap_add(values[a], offsets[a]);
+	return values;
+}
 
 // A triangle's three nodes, sorted by row.
 using NodeList = const velmor_node* const (&)[3];
@@ -77,20 +89,24 @@ void takesLanes(simd::Lanes);
 
 // Where vectorised<From> holds, the rule for eight pixels:
 // vectorHolds(values, drawn) says whether the closed form start + i * step
-// still gives the running values, colourAt8<From>(values, drawn) the colours
-// of the drawn lanes.
+// still gives the running values, colourAt8<From, Exact>(values, drawn) the
+// colours of the drawn lanes; Exact when exactOver found the span exact and
+// the values are raised by its offsets.
 template <class S, Lookups From>
 concept ColoursEightPixels = !S::template vectorised<From>
 	|| requires(const S s, const simd::Lanes* lanes, simd::Lanes drawn) {
 		   { s.vectorHolds(lanes, drawn) } -> std::same_as<bool>;
-		   takesLanes(s.template colourAt8<From>(lanes, drawn));
+		   takesLanes(s.template colourAt8<From, false>(lanes, drawn));
+		   takesLanes(s.template colourAt8<From, true>(lanes, drawn));
 	   };
 
-// Where vectorised<From> holds, intensity8<From>(values, drawn) gives eight.
+// Where vectorised<From> holds, intensity8<From, Exact>(values, drawn) gives
+// eight, Exact as for colourAt8.
 template <class L, Lookups From>
 concept LightsEightPixels = !L::template vectorised<From>
 	|| requires(const L l, const simd::Lanes* lanes, simd::Lanes drawn) {
-		   takesLanes(l.template intensity8<From>(lanes, drawn));
+		   takesLanes(l.template intensity8<From, false>(lanes, drawn));
+		   takesLanes(l.template intensity8<From, true>(lanes, drawn));
 	   };
 #else
 // Without the vector path there is nothing more to provide.
@@ -100,58 +116,53 @@ template <class L, Lookups From>
 concept LightsEightPixels = true;
 #endif
 
-// Stands for the loop that a span's rule is handed to: any colour rule,
-// and the attributes' values at the span's first pixel as that rule reads
-// them.
-template <size_t N>
-struct TakesSpanRule {
+// Stands for the loop that a colour rule is handed to.
+struct TakesColourRule {
 	template <class Colour>
-	void operator()(Colour, const Values<N>&) const
+	void operator()(Colour) const
 	{
 	}
 };
 
 // A span shader. colourAt<From>(values): the colour of a pixel that passed
 // the depth test, from the running attribute values, which it may rewrite;
-// the same for eight pixels (ColoursEightPixels); and forSpan<From>(first,
-// step, count, use), which calls use(colour, start) once with a rule
-// colour(values) that gives exactly colourAt's colours over the span's count
-// pixels, whose values start at first and run by step, when the running
-// values start at start instead (the rule may fold constants into them):
-// what colourAt decides per pixel, such as its crops, forSpan decides once.
+// the same for eight pixels (ColoursEightPixels).
+//
+// The one-pixel loop decides once per span what colourAt decides per pixel:
+// exactOver<From>(first, step, count, offsets) says whether the values of a
+// span of count pixels, which start at first and run by step, stay where
+// the crops and corrections change nothing (exact), and sets the offsets
+// (zero on entry) to add to the first values of an exact span;
+// withRule<From, Exact>(use) calls use(colour) once with a rule
+// colour(values) that gives colourAt's colours: over an exact span whose
+// values are raised by the offsets when Exact, over any span else, with
+// the choices colourAt makes per pixel (such as a colour ramp) made once.
 template <class S, Lookups From>
 concept ColoursPixels = GivesNodeValues<S> && DeclaresVectorised<S, From>
-	&& requires(const S s, Values<attributeCount<S>>& values, const Values<attributeCount<S>>& first, int32 count) {
+	&& requires(const S s, Values<attributeCount<S>>& values, int32 count, const int32* some, int32* offsets) {
 		   { s.template colourAt<From>(values) } -> std::same_as<int32>;
-		   s.template forSpan<From>(first, first, count, TakesSpanRule<attributeCount<S>>{});
+		   { s.template exactOver<From>(some, some, count, offsets) } -> std::same_as<bool>;
+		   s.template withRule<From, true>(TakesColourRule{});
+		   s.template withRule<From, false>(TakesColourRule{});
 	   }
 	&& ColoursEightPixels<S, From>;
 
 template <class S>
 concept SpanShader = ColoursPixels<S, Lookups::live> && ColoursPixels<S, Lookups::frozen>;
 
-// Stands for what a lighting rule hands its span rule to: any intensity
-// rule, and the offsets it folds into its attributes' first values.
-template <size_t N>
-struct TakesLightRule {
-	template <class Intensity>
-	void operator()(Intensity, const Values<N>&) const
-	{
-	}
-};
-
 // A lighting rule: the intensity 0 ... 255 of a pixel. intensity<From>(values)
 // reads the running values of its attributes; engine is the engine lit.
-// forSpan<From>(first, step, count, use) calls use(intensity, offsets) once
-// with a rule intensity(values) that gives intensity<From>'s results over a
-// span whose values start at first and run by step, when offsets are added
-// to the values first.
+// exactOver as for a span shader, over the rule's own attributes;
+// rule<From, Exact>() the intensity rule intensity(values) for a span that
+// is exact and raised by the offsets (Exact), or for any span.
 template <class L, Lookups From>
 concept LightsPixels = GivesNodeValues<L> && DeclaresVectorised<L, From>
-	&& requires(const L l, const int32* values, int32 count) {
+	&& requires(const L l, const int32* values, int32 count, int32* offsets) {
 		   { l.template intensity<From>(values) } -> std::same_as<int32>;
 		   { l.engine } -> std::convertible_to<const velmor&>;
-		   l.template forSpan<From>(values, values, count, TakesLightRule<attributeCount<L>>{});
+		   { l.template exactOver<From>(values, values, count, offsets) } -> std::same_as<bool>;
+		   { l.template rule<From, true>()(values) } -> std::same_as<int32>;
+		   { l.template rule<From, false>()(values) } -> std::same_as<int32>;
 	   }
 	&& LightsEightPixels<L, From>;
 

@@ -2,7 +2,8 @@
 //
 // A filled mode's set-up routine makes the mode's shader once for the
 // triangle, sets the triangle up and draws each of its rows inside the band
-// exactly as the mode's scanline routine draws a row (d_raster.h).
+// while its edges stand on the row, exactly as the mode's scanline routine
+// draws that row from the row arrays (d_raster.h).
 #include "d_modes.h"
 
 #include <algorithm>
@@ -16,12 +17,11 @@ using namespace raster;
 
 namespace {
 
-template <SpanShader Shader>
+template <RowStore Store, SpanShader Shader>
 void drawTriangleRows(velmor& engine, const Band& band, int32 object, const velmor_triangle* triangle,
 	const Shader& shader)
 {
-	drawSortedTriangle(band.rows, band.range, sortedNodes(engine, object, triangle), shader,
-		[&](int32 row) VELMOR_ALWAYS_INLINE { drawSpan(engine, band.rows, row, shader); });
+	drawSortedTriangle<Store>(engine, band.rows, band.range, sortedNodes(engine, object, triangle), shader);
 }
 
 // What a filled mode's set-up leaves for drawing by bands: the shader and
@@ -37,25 +37,25 @@ void drawSetUpTriangle(velmor& engine, const Band& band, const PreparedTriangle&
 {
 	// A copy, which the buffer stores cannot alias.
 	const SetUpTriangle<Shader> held = prepared.held<SetUpTriangle<Shader>>();
-	drawTriangleFromSetup<Shader>(band.rows, band.range, held.setup,
-		[&](int32 row) VELMOR_ALWAYS_INLINE { drawSpan(engine, band.rows, row, held.shader); });
+	drawTriangleFromSetup<RowStore::none>(engine, band.rows, band.range, held.setup, held.shader);
 }
 
 template <SpanShader Shader>
 void prepareTriangleRows(velmor& engine, int32 object, const velmor_triangle* triangle, const Shader& shader,
 	PreparedTriangle& prepared)
 {
-	const SetUpTriangle<Shader> held{shader, setUpTriangle(sortedNodes(engine, object, triangle).nodes, shader)};
+	const SetUpTriangle<Shader> held{shader, setUpFrameTriangle(engine, sortedNodes(engine, object, triangle).nodes, shader)};
 	prepared.hold(held);
 	prepared.draw = drawSetUpTriangle<Shader>;
 	prepared.rows = {held.setup.topRow, held.setup.endRow};
 }
 
 // Modes 2 to 5: the shader made from the triangle's object.
-template <SpanShader Shader>
+template <SpanShader Shader, RowStore Store>
 void drawFilled(velmor& engine, const Band& band, int32 object, const velmor_triangle* triangle)
 {
-	drawTriangleRows(engine, band, object, triangle, Shader::forTriangle(engine, *engine.objects[object], *triangle));
+	drawTriangleRows<Store>(engine, band, object, triangle,
+		Shader::forTriangle(engine, *engine.objects[object], *triangle));
 }
 
 template <SpanShader Shader>
@@ -72,14 +72,14 @@ void drawFilledRow(velmor& engine, int32 row, int32 colour)
 }
 
 // Modes 6 to 8: the object's texture, or the untextured rule without one.
-template <SpanShader Shader>
+template <SpanShader Shader, RowStore Store>
 void drawTextured(velmor& engine, const Band& band, int32 object, const velmor_triangle* triangle)
 {
 	const velmor_texture* texture = textureAt(engine, engine.objects[object]->texture);
 	if (texture == nullptr)
-		drawFilled<typename Shader::Untextured>(engine, band, object, triangle);
+		drawFilled<typename Shader::Untextured, Store>(engine, band, object, triangle);
 	else
-		drawTriangleRows(engine, band, object, triangle, Shader({engine}, *texture));
+		drawTriangleRows<Store>(engine, band, object, triangle, Shader({engine}, *texture));
 }
 
 template <SpanShader Shader>
@@ -122,18 +122,31 @@ void prepareWireframe(velmor& engine, int32 object, const velmor_triangle* trian
 	prepared.rows = {top, bottom == INT32_MAX ? INT32_MAX : bottom + 1};
 }
 
+// A filled mode's set-up routine leaves the row arrays for its scanline
+// routine; as a frame paints, it draws the same pixels without them.
+template <SpanShader Shader>
+constexpr RenderMode filledMode(int32 number, const char* name)
+{
+	return {number, name, drawFilled<Shader, RowStore::rowArrays>, drawFilledRow<Shader>, prepareFilled<Shader>,
+		drawFilled<Shader, RowStore::none>};
+}
+
+template <SpanShader Shader>
+constexpr RenderMode texturedMode(int32 number, const char* name)
+{
+	return {number, name, drawTextured<Shader, RowStore::rowArrays>, drawTexturedRow<Shader>, prepareTextured<Shader>,
+		drawTextured<Shader, RowStore::none>};
+}
+
 constexpr RenderMode kRenderModes[] = {
-	{1, "wireframe", raster::drawWireframe, nullptr, prepareWireframe},
-	{2, "flat", drawFilled<FlatShader>, drawFilledRow<FlatShader>, prepareFilled<FlatShader>},
-	{3, "gouraud", drawFilled<GouraudShader>, drawFilledRow<GouraudShader>, prepareFilled<GouraudShader>},
-	{4, "phong", drawFilled<PhongShader>, drawFilledRow<PhongShader>, prepareFilled<PhongShader>},
-	{5, "envmapped", drawFilled<EnvmappedShader>, drawFilledRow<EnvmappedShader>, prepareFilled<EnvmappedShader>},
-	{6, "gouraud-texture", drawTextured<GouraudTextureShader>, drawTexturedRow<GouraudTextureShader>,
-		prepareTextured<GouraudTextureShader>},
-	{7, "phong-texture", drawTextured<PhongTextureShader>, drawTexturedRow<PhongTextureShader>,
-		prepareTextured<PhongTextureShader>},
-	{8, "envmapped-texture", drawTextured<EnvmappedTextureShader>, drawTexturedRow<EnvmappedTextureShader>,
-		prepareTextured<EnvmappedTextureShader>},
+	{1, "wireframe", raster::drawWireframe, nullptr, prepareWireframe, raster::drawWireframe},
+	filledMode<FlatShader>(2, "flat"),
+	filledMode<GouraudShader>(3, "gouraud"),
+	filledMode<PhongShader>(4, "phong"),
+	filledMode<EnvmappedShader>(5, "envmapped"),
+	texturedMode<GouraudTextureShader>(6, "gouraud-texture"),
+	texturedMode<PhongTextureShader>(7, "phong-texture"),
+	texturedMode<EnvmappedTextureShader>(8, "envmapped-texture"),
 };
 
 constexpr bool numberedInOrder()

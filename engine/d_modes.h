@@ -22,7 +22,7 @@ using DrawRow = void (*)(velmor& engine, int32 row, int32 colourOrTexture);
 // mode's set-up computed, which draw then draws on the rows of any band.
 struct PreparedTriangle {
 	using Draw = void (*)(velmor& engine, const Band& band, const PreparedTriangle& prepared);
-	static constexpr size_t kBytes = 192;
+	static constexpr size_t kBytes = 256;
 
 	Draw draw = nullptr;  // null when the triangle draws nothing
 	RowRange rows{};      // a range holding every row it draws on
@@ -49,9 +49,10 @@ using PrepareTriangle = void (*)(velmor& engine, int32 object, const velmor_tria
 struct RenderMode {
 	int32 number;        // the value of velmor_object::mode
 	const char* name;    // for files and reports, such as "envmapped-texture"
-	DrawTriangle draw;   // the set-up routine
+	DrawTriangle draw;   // the set-up routine; it leaves the row arrays for drawRow
 	DrawRow drawRow;     // the scanline routine; null for the wireframe
 	PrepareTriangle prepare;  // draw's set-up, kept for drawing by bands
+	DrawTriangle paint;  // draw as a frame draws: the same pixels, the row arrays untouched
 };
 
 // Modes 1 to 8 in order.

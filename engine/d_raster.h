@@ -2,9 +2,17 @@
 //
 // Both are written once, over a span shader (d_concepts.h) that supplies only
 // what a mode adds: its attributes and its pixel colour. The set-up sorts the
-// nodes by row, steps the edges in 16.16 and stores each image row's two
-// sides in a set of row arrays (d_rows.h); the scanline frame interpolates
-// one row's span between them under the depth test.
+// nodes by row and steps the edges in 16.16; each image row's span is drawn
+// while the two sides stand on it, interpolated between them under the
+// depth test. The named set-up routines also store each row's two sides in
+// the row arrays (d_rows.h), from which the named scanline routines draw
+// the same span again; a frame keeps no rows.
+//
+// A frame's triangle whose every pixel value lies where the shader's crops
+// change nothing is drawn exact (makeExact), with nothing decided per span
+// or pixel. With AVX2 and a shader vectorised from the tables read, a
+// frame's rows are walked with each side in the lanes of one register and
+// every span drawn eight pixels at a time (drawBothParts8).
 #pragma once
 
 #include <algorithm>
@@ -57,6 +65,9 @@ struct TriangleSetup {
 	int32 topRow;                  // first row: the top node's y as signed 16-bit
 	int32 middleRow;               // first row of the lower part
 	int32 endRow;                  // one past the last row, the bottom node's
+	// Every pixel exact, with top's and middle's attributes raised by the
+	// shader's offsets (makeExact); only for a frame, which keeps no rows.
+	bool exact = false;
 };
 
 // The steps from the upper to the lower end of an edge; the truncated
@@ -86,10 +97,10 @@ inline void sortByRow(const velmor_node* (&nodes)[3])
 		std::swap(nodes[0], nodes[1]);
 }
 
-template <GivesNodeValues Shader, size_t N = attributeCount<Shader>>
-TriangleSetup<N> setUpTriangle(NodeList sorted, const Shader& shader)
+// The set-up of the sorted nodes with their attributes' values.
+template <size_t N>
+TriangleSetup<N> setUpTriangle(NodeList sorted, const std::array<Values<N>, 3>& values)
 {
-	const std::array<Values<N>, 3> values = shader.nodeValues(sorted);
 	EdgePoint<N> points[3];
 	fixed_t rows[3];
 	for (int32 i = 0; i < 3; i++) {
@@ -98,7 +109,7 @@ TriangleSetup<N> setUpTriangle(NodeList sorted, const Shader& shader)
 	}
 	return {points[0], points[1], edgeStep(points[0], rows[0], points[1], rows[1]),
 		edgeStep(points[1], rows[1], points[2], rows[2]), edgeStep(points[0], rows[0], points[2], rows[2]),
-		fixed_to_int(rows[0]), fixed_to_int(rows[1]), fixed_to_int(rows[2]) + 1};
+		fixed_to_int(rows[0]), fixed_to_int(rows[1]), fixed_to_int(rows[2]) + 1, false};
 }
 
 template <HasAttributes Shader, size_t N>
@@ -114,30 +125,6 @@ void storeRow(const RowArrays& rows, int32 row, const EdgePoint<N>& side1, const
 	}
 }
 
-// Walks both sides over the rows from <= r < to, storing the rows inside
-// the range drawn, and returns side 2 as it stands after them. Rows outside
-// are stepped over in one stride, which gives the same wrapped sums as
-// stepping them one by one. The sides and steps are copies, which the row
-// stores cannot alias.
-template <HasAttributes Shader, size_t N>
-EdgePoint<N> walkRows(const RowArrays& rows, RowRange drawn, EdgePoint<N> side1, const EdgeStep<N> step1,
-	EdgePoint<N> side2, const EdgeStep<N> step2, int32 from, int32 to)
-{
-	if (to <= from)
-		return side2;
-	const int32 first = std::clamp(drawn.first, from, to);
-	const int32 end = std::clamp(drawn.end, first, to);
-	side1.advance(step1, first - from);
-	side2.advance(step2, first - from);
-	for (int32 row = first; row < end; row++) {
-		storeRow<Shader>(rows, row, side1, side2);
-		side1.advance(step1, 1);
-		side2.advance(step2, 1);
-	}
-	side2.advance(step2, to - end);
-	return side2;
-}
-
 // The triangle's three nodes sorted by row: top, middle, bottom.
 struct SortedNodes {
 	const velmor_node* nodes[3];
@@ -149,32 +136,6 @@ inline SortedNodes sortedNodes(const velmor& engine, int32 object, const velmor_
 	SortedNodes sorted{{o->nodes[triangle->p1], o->nodes[triangle->p2], o->nodes[triangle->p3]}};
 	sortByRow(sorted.nodes);
 	return sorted;
-}
-
-// Walks the edges of a triangle set up, storing its rows inside the range
-// drawn, and calls drawRow(row) for each of them, top to bottom; the range
-// lies inside the image.
-template <HasAttributes Shader, size_t N, class DrawRow>
-void drawTriangleFromSetup(const RowArrays& rows, RowRange drawn, const TriangleSetup<N>& setup, DrawRow drawRow)
-{
-	const auto side2 = walkRows<Shader>(rows, drawn, setup.top, setup.topToMiddle, setup.top, setup.topToBottom,
-		setup.topRow, setup.middleRow);
-	walkRows<Shader>(rows, drawn, setup.middle, setup.middleToBottom, side2, setup.topToBottom, setup.middleRow,
-		setup.endRow);
-
-	const int32 end = std::min(setup.endRow, drawn.end);
-	for (int32 row = std::max(setup.topRow, drawn.first); row < end; row++)
-		drawRow(row);
-}
-
-// Sets up one triangle, its nodes sorted by row, and calls drawRow(row) for
-// each of its rows inside the range drawn, top to bottom; the range lies
-// inside the image.
-template <GivesNodeValues Shader, class DrawRow>
-void drawSortedTriangle(const RowArrays& rows, RowRange drawn, const SortedNodes& sorted, const Shader& shader,
-	DrawRow drawRow)
-{
-	drawTriangleFromSetup<Shader>(rows, drawn, setUpTriangle(sorted.nodes, shader), drawRow);
 }
 
 // Depth and attributes at one column of a span, or their change per column.
@@ -248,71 +209,120 @@ inline void useSpanRules(bool on)
 }
 
 // The one-pixel loop: the shader's rule for this span where the span rules
-// are on, else the reference.
-template <Lookups From, class Shader, size_t N>
+// are on, else the reference. Exact: the triangle's values are all exact
+// and raised by the shader's offsets, and no depth is nearer than the near
+// limit (exactTriangle), so that nothing needs deciding per span.
+template <Lookups From, bool Exact, class Shader, size_t N>
 __attribute__((always_inline)) inline void spanLoop(int32* colours, int32* depths, int32 count,
 	SpanValues<N> running, const SpanValues<N> step, const Shader shader)
 {
-	if (count <= 0)
+	if constexpr (Exact) {
+		shader.template withRule<From, true>([&](auto colour) VELMOR_ALWAYS_INLINE {
+			ruleLoop<false>(colours, depths, count, running, step, colour);
+		});
 		return;
+	}
 	if (count <= 2 || !spanRulesEnabled()) {
 		referenceLoop<From>(colours, depths, count, running, step, shader);
 		return;
 	}
 	const bool nearTest = !SpanRange(count).holds(running.z, step.z, velmor::kNearDepth, INT32_MAX);
-	shader.template forSpan<From>(running.values, step.values, count, [&](auto colour, const Values<N>& start)
-		VELMOR_ALWAYS_INLINE {
-		const SpanValues<N> first{running.z, start};
+	const auto loop = [&](auto colour, const SpanValues<N>& first) VELMOR_ALWAYS_INLINE {
 		if (nearTest)
 			ruleLoop<true>(colours, depths, count, first, step, colour);
 		else
 			ruleLoop<false>(colours, depths, count, first, step, colour);
-	});
+	};
+	Values<N> offsets{};
+	if (shader.template exactOver<From>(running.values.data(), step.values.data(), count, offsets.data())) {
+		const SpanValues<N> first{running.z, withOffsets(running.values, offsets)};
+		shader.template withRule<From, true>([&](auto colour) VELMOR_ALWAYS_INLINE { loop(colour, first); });
+	} else
+		shader.template withRule<From, false>([&](auto colour) VELMOR_ALWAYS_INLINE { loop(colour, running); });
 }
 
+#if VELMOR_SIMD
+// The vector loop over the span, exact where the triangle is (Exact) or the
+// shader finds the span so; returns the pixels it drew.
+template <Lookups From, bool Exact, class Shader, size_t N>
+__attribute__((always_inline)) inline int32 vectorSpan(int32* colours, int32* depths, int32 count, int32 room,
+	const SpanValues<N>& running, const SpanValues<N>& step, const Shader& shader)
+{
+	if constexpr (Exact)
+		return simd::spanLoop8<From, true, false>(colours, depths, count, room, running.z, running.values.data(),
+			step.z, step.values.data(), shader);
+	Values<N> offsets{};
+	const bool exact = spanRulesEnabled()
+		&& shader.template exactOver<From>(running.values.data(), step.values.data(), count, offsets.data());
+	const bool nearTest = !SpanRange(count).holds(running.z, step.z, velmor::kNearDepth, INT32_MAX);
+	if (exact) {
+		const Values<N> start = withOffsets(running.values, offsets);
+		return nearTest ? simd::spanLoop8<From, true, true>(colours, depths, count, room, running.z, start.data(),
+							  step.z, step.values.data(), shader)
+						: simd::spanLoop8<From, true, false>(colours, depths, count, room, running.z, start.data(),
+							  step.z, step.values.data(), shader);
+	}
+	return nearTest ? simd::spanLoop8<From, false, true>(colours, depths, count, room, running.z,
+						  running.values.data(), step.z, step.values.data(), shader)
+					: simd::spanLoop8<From, false, false>(colours, depths, count, room, running.z,
+						  running.values.data(), step.z, step.values.data(), shader);
+}
+#endif
+
 // The span's count pixels, eight at a time where the mode and the processor
-// allow, the rest one by one; the row holds room >= count pixels from the
-// span's first.
-template <Lookups From, class Shader, size_t N>
-__attribute__((always_inline)) inline void fillSpan(int32* colours, int32* depths, int32 count, [[maybe_unused]] int32 room,
-	SpanValues<N> running, const SpanValues<N>& step, const Shader& shader)
+// allow (vector: the vector spans are on), the rest one by one; the row
+// holds room >= count pixels from the span's first.
+template <Lookups From, bool Exact, class Shader, size_t N>
+__attribute__((always_inline)) inline void fillSpan(int32* colours, int32* depths, int32 count,
+	[[maybe_unused]] int32 room, SpanValues<N> running, const SpanValues<N>& step, const Shader& shader,
+	[[maybe_unused]] bool vector)
 {
 	int32 done = 0;
 #if VELMOR_SIMD
 	if constexpr (Shader::template vectorised<From>) {
-		if (count >= simd::kShortestSpan && simd::enabled()) {
-			done = simd::spanLoop8<From>(colours, depths, count, room, running.z, running.values.data(), step.z,
-				step.values.data(), shader);
+		if (count >= simd::kShortestSpan && vector) {
+			done = vectorSpan<From, Exact>(colours, depths, count, room, running, step, shader);
+			if (done == count)
+				return;
 			running.advance(step, done);
 		}
 	}
 #endif
-	spanLoop<From>(colours + done, depths + done, count - done, running, step, shader);
+	spanLoop<From, Exact>(colours + done, depths + done, count - done, running, step, shader);
 }
 
-// Fills the columns L <= x < R of a row set up last, L and R being the
-// smaller and the larger of its two sides, clipped to the image. Inlined,
-// so that only the row arrays it reads are looked up.
-template <SpanShader Shader, size_t N = attributeCount<Shader>>
-__attribute__((always_inline)) inline void drawSpan(velmor& engine, const RowArrays& rows, int32 row, const Shader& shader)
+// Whether the vector spans are on.
+inline bool vectorSpansEnabled()
 {
-	if (!velmor::inrange(row, 0, engine.height))
-		return;
-	int32 left = rows[X1][row];
-	int32 right = rows[X2][row];
+#if VELMOR_SIMD
+	return simd::enabled();
+#else
+	return false;
+#endif
+}
+
+// Fills the columns L <= x < R of one image row, L and R being the smaller
+// and the larger of its two sides' columns, each side with its depth and
+// attributes; clipped to the image. Narrow: the columns come from 16.16
+// positions, so that R - L cannot wrap and the steps divide plainly.
+template <Lookups From, bool Narrow, bool Exact, class Shader, size_t N>
+__attribute__((always_inline)) inline void fillRow(velmor& engine, int32 row, int32 left, int32 right,
+	SpanValues<N> leftEnd, SpanValues<N> rightEnd, const Shader& shader, bool vector)
+{
 	if (left == right)
 		return;
-	auto leftEnd = readSpanEnd<Shader, N>(rows, row, Z1, &Attribute::side1);
-	auto rightEnd = readSpanEnd<Shader, N>(rows, row, Z2, &Attribute::side2);
 	if (left > right) {
 		std::swap(left, right);
 		std::swap(leftEnd, rightEnd);
 	}
 
 	const int32 columns = wrap_sub(right, left);
-	SpanValues<N> step{wrap_div(wrap_sub(rightEnd.z, leftEnd.z), columns), {}};
+	const auto perColumn = [columns](int32 from, int32 to) VELMOR_ALWAYS_INLINE {
+		return Narrow ? wrap_sub(to, from) / columns : wrap_div(wrap_sub(to, from), columns);
+	};
+	SpanValues<N> step{perColumn(leftEnd.z, rightEnd.z), {}};
 	for (size_t a = 0; a < N; a++)
-		step.values[a] = wrap_div(wrap_sub(rightEnd.values[a], leftEnd.values[a]), columns);
+		step.values[a] = perColumn(leftEnd.values[a], rightEnd.values[a]);
 
 	// A span left of the image starts at column 0 with its steps taken; one
 	// right of it draws nothing. The right end is exclusive.
@@ -321,16 +331,321 @@ __attribute__((always_inline)) inline void drawSpan(velmor& engine, const RowArr
 	if (first >= end)
 		return;
 	auto running = leftEnd;
-	running.advance(step, wrap_sub(first, left));
+	if (left < 0)
+		running.advance(step, wrap_sub(first, left));
+
+	const size_t offset = size_t(row) * size_t(engine.width) + size_t(first);
+	fillSpan<From, Exact>(engine.doubleBuffer + offset, engine.zBuffer + offset, end - first, engine.width - first,
+		running, step, shader, vector);
+}
+
+// Fills the span of a row that a set-up left in the row arrays (the named
+// scanline routines): the columns L <= x < R, L and R being the smaller
+// and the larger of its two sides, clipped to the image. Inlined, so that
+// only the row arrays it reads are looked up.
+template <SpanShader Shader, size_t N = attributeCount<Shader>>
+__attribute__((always_inline)) inline void drawSpan(velmor& engine, const RowArrays& rows, int32 row, const Shader& shader)
+{
+	if (!velmor::inrange(row, 0, engine.height))
+		return;
+	const int32 left = rows[X1][row];
+	const int32 right = rows[X2][row];
+	if (left == right)
+		return;
+	const auto leftEnd = readSpanEnd<Shader, N>(rows, row, Z1, &Attribute::side1);
+	const auto rightEnd = readSpanEnd<Shader, N>(rows, row, Z2, &Attribute::side2);
+	const bool vector = vectorSpansEnabled();
+	if (engine.staticMode)
+		fillRow<Lookups::frozen, false, false>(engine, row, left, right, leftEnd, rightEnd, shader, vector);
+	else
+		fillRow<Lookups::live, false, false>(engine, row, left, right, leftEnd, rightEnd, shader, vector);
+}
+
+// Whether a set-up leaves the row arrays filled: the named set-up routines
+// do, for their scanline routines; a frame draws its rows without them.
+enum class RowStore { none, rowArrays };
+
+// Walks both sides down the rows from <= r < to and draws each row inside
+// the range drawn while the sides stand on it, storing it first into the
+// row arrays when Store says so; returns side 2 as it stands at row to.
+// Rows outside are stepped over in one stride, which gives the same wrapped
+// sums as stepping them one by one. Only the rows of painted, a part of
+// drawn, are filled: a triangle whose rows wrap can walk rows beyond it.
+// The sides, steps and shader are copies, which the stores cannot alias.
+template <Lookups From, RowStore Store, bool Exact, class Shader, size_t N>
+EdgePoint<N> drawRows(velmor& engine, const RowArrays& rows, RowRange drawn, RowRange painted, EdgePoint<N> side1,
+	const EdgeStep<N> step1, EdgePoint<N> side2, const EdgeStep<N> step2, int32 from, int32 to, const Shader shader,
+	bool vector)
+{
+	if (to <= from)
+		return side2;
+	const int32 first = std::clamp(drawn.first, from, to);
+	const int32 end = std::clamp(drawn.end, first, to);
+	side1.advance(step1, first - from);
+	side2.advance(step2, first - from);
+	for (int32 row = first; row < end; row++) {
+		if constexpr (Store == RowStore::rowArrays)
+			storeRow<Shader>(rows, row, side1, side2);
+		if (Store == RowStore::none || velmor::inrange(row, painted.first, painted.end))
+			fillRow<From, true, Exact>(engine, row, fixed_to_int(side1.x), fixed_to_int(side2.x),
+				SpanValues<N>{side1.z, side1.values}, SpanValues<N>{side2.z, side2.values}, shader, vector);
+		side1.advance(step1, 1);
+		side2.advance(step2, 1);
+	}
+	side2.advance(step2, to - end);
+	return side2;
+}
+
+template <Lookups From, RowStore Store, bool Exact, class Shader, size_t N>
+void drawBothParts(velmor& engine, const RowArrays& rows, RowRange drawn, const TriangleSetup<N>& setup,
+	const Shader& shader)
+{
+	// The rows filled: from the top node's row to the bottom node's.
+	const RowRange painted{std::max(setup.topRow, drawn.first), std::min(setup.endRow, drawn.end)};
+	const RowRange walked = Store == RowStore::none ? painted : drawn;
+	const bool vector = vectorSpansEnabled();
+	const auto side2 = drawRows<From, Store, Exact>(engine, rows, walked, painted, setup.top, setup.topToMiddle,
+		setup.top, setup.topToBottom, setup.topRow, setup.middleRow, shader, vector);
+	drawRows<From, Store, Exact>(engine, rows, walked, painted, setup.middle, setup.middleToBottom, side2,
+		setup.topToBottom, setup.middleRow, setup.endRow, shader, vector);
+}
+
+#if VELMOR_SIMD
+// The rows of a frame's triangle with AVX2, for a shader that is vectorised
+// from the tables read: each side's column, depth and attributes ride in
+// the lanes of one register (lanes 0, 1, 2 ...), a row's steps are one
+// addition per side, and every span is drawn eight pixels at a time.
+
+// A point's or a step's column, depth and attributes in lanes 0, 1, 2 ...
+template <size_t N>
+VELMOR_AVX2 simd::Lanes sideLanes(int32 x, int32 z, const Values<N>& values)
+{
+	static_assert(N + 2 <= 8, "a side fits in eight lanes");
+	alignas(32) int32 lanes[8] = {};
+	lanes[0] = x;
+	lanes[1] = z;
+	for (size_t a = 0; a < N; a++)
+		lanes[2 + a] = values[a];
+	return _mm256_load_si256(reinterpret_cast<const simd::Lanes*>(lanes));
+}
+
+// Each lane of difference divided by columns, 1 ... 65535, truncating toward
+// zero: through double, which is exact here, since a quotient of an int32 by
+// so small a divisor that is not whole lies at least 2^-16 from the next
+// whole number, and its double differs from it by at most 2^31 * 2^-53.
+template <size_t N>
+VELMOR_AVX2 simd::Lanes perColumn8(simd::Lanes difference, int32 columns)
+{
+	const __m256d divisor = _mm256_set1_pd(double(columns));
+	const __m128i low = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(difference)),
+		divisor));
+	if constexpr (N + 2 <= 4)
+		return _mm256_inserti128_si256(_mm256_setzero_si256(), low, 0);
+	const __m128i high = _mm256_cvttpd_epi32(
+		_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(difference, 1)), divisor));
+	return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+// Lane Lane of start for eight pixels of a span, with its step, into first8
+// (pixel i's value in lane i) and step8 (the change over eight pixels).
+template <int32 Lane>
+VELMOR_AVX2 simd::Lanes broadcastLane(simd::Lanes v)
+{
+	const __m128i half = Lane < 4 ? _mm256_castsi256_si128(v) : _mm256_extracti128_si256(v, 1);
+	return _mm256_broadcastd_epi32(_mm_srli_si128(half, 4 * (Lane % 4)));
+}
+
+template <int32 Lane>
+VELMOR_AVX2 void spreadLane(simd::Lanes start, simd::Lanes step, simd::Lanes& first8, simd::Lanes& step8)
+{
+	const simd::Lanes each = broadcastLane<Lane>(step);
+	first8 = _mm256_add_epi32(broadcastLane<Lane>(start), _mm256_mullo_epi32(simd::laneIndices(), each));
+	step8 = _mm256_slli_epi32(each, 3);
+}
+
+// fillRow for two sides in lanes: the same columns, steps and pixels.
+template <Lookups From, bool Exact, class Shader, size_t N>
+VELMOR_AVX2 void fillRow8(velmor& engine, int32 row, simd::Lanes side1, simd::Lanes side2, const Shader& shader)
+{
+	int32 left = fixed_to_int(_mm256_cvtsi256_si32(side1));
+	int32 right = fixed_to_int(_mm256_cvtsi256_si32(side2));
+	if (left == right)
+		return;
+	if (left > right) {
+		std::swap(left, right);
+		std::swap(side1, side2);
+	}
+	const simd::Lanes step = perColumn8<N>(_mm256_sub_epi32(side2, side1), right - left);
+	const int32 first = std::max(left, 0);
+	const int32 end = std::min(right, engine.width);
+	if (first >= end)
+		return;
+	simd::Lanes start = side1;
+	if (left < 0)
+		start = _mm256_add_epi32(start, _mm256_mullo_epi32(step, _mm256_set1_epi32(first - left)));
 
 	const size_t offset = size_t(row) * size_t(engine.width) + size_t(first);
 	int32* colours = engine.doubleBuffer + offset;
 	int32* depths = engine.zBuffer + offset;
-	const int32 room = engine.width - first;
-	if (engine.staticMode)
-		fillSpan<Lookups::frozen>(colours, depths, end - first, room, running, step, shader);
+	const int32 count = end - first;
+	simd::Lanes z, stepZ8, values[N + 1], steps8[N + 1];
+	spreadLane<1>(start, step, z, stepZ8);
+	[&]<size_t... A>(std::index_sequence<A...>) VELMOR_AVX2_LAMBDA {
+		(spreadLane<int32(2 + A)>(start, step, values[A], steps8[A]), ...);
+	}(std::make_index_sequence<N>{});
+	const int32 done = simd::blockLoop8<From, Exact, !Exact, Shader, N>(colours, depths, count,
+		engine.width - first, z, values, stepZ8, steps8, shader);
+	if (done == count)
+		return;
+	// A texture coordinate turned negative: the rest one by one.
+	alignas(32) int32 startLanes[8];
+	alignas(32) int32 stepLanes[8];
+	_mm256_store_si256(reinterpret_cast<simd::Lanes*>(startLanes), start);
+	_mm256_store_si256(reinterpret_cast<simd::Lanes*>(stepLanes), step);
+	SpanValues<N> running{startLanes[1], {}};
+	SpanValues<N> perPixel{stepLanes[1], {}};
+	for (size_t a = 0; a < N; a++) {
+		running.values[a] = startLanes[2 + a];
+		perPixel.values[a] = stepLanes[2 + a];
+	}
+	running.advance(perPixel, done);
+	spanLoop<From, false>(colours + done, depths + done, count - done, running, perPixel, shader);
+}
+
+// drawRows for sides in lanes, on the rows of painted.
+template <Lookups From, bool Exact, class Shader, size_t N>
+__attribute__((target("avx2"))) simd::Lanes drawRows8(velmor& engine, RowRange painted, simd::Lanes side1,
+	const simd::Lanes step1, simd::Lanes side2, const simd::Lanes step2, int32 from, int32 to, const Shader shader)
+{
+	if (to <= from)
+		return side2;
+	const int32 first = std::clamp(painted.first, from, to);
+	const int32 end = std::clamp(painted.end, first, to);
+	side1 = _mm256_add_epi32(side1, _mm256_mullo_epi32(step1, _mm256_set1_epi32(first - from)));
+	side2 = _mm256_add_epi32(side2, _mm256_mullo_epi32(step2, _mm256_set1_epi32(first - from)));
+	for (int32 row = first; row < end; row++) {
+		fillRow8<From, Exact, Shader, N>(engine, row, side1, side2, shader);
+		side1 = _mm256_add_epi32(side1, step1);
+		side2 = _mm256_add_epi32(side2, step2);
+	}
+	return _mm256_add_epi32(side2, _mm256_mullo_epi32(step2, _mm256_set1_epi32(to - end)));
+}
+
+template <Lookups From, bool Exact, class Shader, size_t N>
+__attribute__((target("avx2"))) void drawBothParts8(velmor& engine, RowRange drawn, const TriangleSetup<N>& setup,
+	const Shader& shader)
+{
+	const RowRange painted{std::max(setup.topRow, drawn.first), std::min(setup.endRow, drawn.end)};
+	const simd::Lanes top = sideLanes(setup.top.x, setup.top.z, setup.top.values);
+	const simd::Lanes middle = sideLanes(setup.middle.x, setup.middle.z, setup.middle.values);
+	const simd::Lanes topToMiddle = sideLanes(setup.topToMiddle.dx, setup.topToMiddle.dz, setup.topToMiddle.dv);
+	const simd::Lanes middleToBottom
+		= sideLanes(setup.middleToBottom.dx, setup.middleToBottom.dz, setup.middleToBottom.dv);
+	const simd::Lanes topToBottom = sideLanes(setup.topToBottom.dx, setup.topToBottom.dz, setup.topToBottom.dv);
+	const simd::Lanes side2 = drawRows8<From, Exact, Shader, N>(engine, painted, top, topToMiddle, top, topToBottom,
+		setup.topRow, setup.middleRow, shader);
+	drawRows8<From, Exact, Shader, N>(engine, painted, middle, middleToBottom, side2, topToBottom, setup.middleRow,
+		setup.endRow, shader);
+}
+#endif
+
+// Draws a triangle set up on its rows inside the range drawn, which lies
+// inside the image, top to bottom, each row while the edges stand on it.
+// With RowStore::rowArrays the rows inside the range are left in the row
+// arrays as well, for the scanline routine; such a set-up is never exact.
+template <RowStore Store, class Shader, size_t N>
+void drawTriangleFromSetup(velmor& engine, const RowArrays& rows, RowRange drawn, const TriangleSetup<N>& setup,
+	const Shader& shader)
+{
+	const bool exact = Store == RowStore::none && setup.exact;
+	if (engine.staticMode) {
+#if VELMOR_SIMD
+		if constexpr (Store == RowStore::none && Shader::template vectorised<Lookups::frozen>) {
+			if (vectorSpansEnabled()) {
+				if (exact)
+					drawBothParts8<Lookups::frozen, true>(engine, drawn, setup, shader);
+				else
+					drawBothParts8<Lookups::frozen, false>(engine, drawn, setup, shader);
+				return;
+			}
+		}
+#endif
+		if (exact)
+			drawBothParts<Lookups::frozen, Store, true>(engine, rows, drawn, setup, shader);
+		else
+			drawBothParts<Lookups::frozen, Store, false>(engine, rows, drawn, setup, shader);
+	} else {
+		if (exact)
+			drawBothParts<Lookups::live, Store, true>(engine, rows, drawn, setup, shader);
+		else
+			drawBothParts<Lookups::live, Store, false>(engine, rows, drawn, setup, shader);
+	}
+}
+
+// The rows of a triangle whose nodes lie within these rows of the image
+// cannot wrap in 16.16: no difference of two of them overflows.
+constexpr int32 kHighestUnwrappedRow = 16383;
+
+// Makes a triangle set up for a frame exact (TriangleSetup::exact) where it
+// can be. A pixel's depth and attributes lie between the triangle's node
+// values: every step is truncated toward zero, so that walking an edge or a
+// span from one end for no more steps than lie between its ends stays
+// between its end values, and a span's ends are edge values; this holds as
+// long as no row count wraps. The attributes' least and largest node values
+// then bound every pixel's, and the shader's exactOver over the two of them
+// says whether every pixel is exact; all three depths at or beyond the near
+// limit keep every pixel's there.
+template <Lookups From, class Shader, size_t N>
+void makeExact(TriangleSetup<N>& setup, NodeList sorted, const std::array<Values<N>, 3>& values,
+	const Shader& shader)
+{
+	for (int32 i = 0; i < 3; i++)
+		if (!velmor::inrange(sorted[i]->y, -kHighestUnwrappedRow, kHighestUnwrappedRow + 1)
+			|| sorted[i]->z < velmor::kNearDepth)
+			return;
+	Values<N> least{};
+	Values<N> range{};
+	for (size_t a = 0; a < N; a++) {
+		const auto [low, high] = std::minmax({values[0][a], values[1][a], values[2][a]});
+		if (int64(high) - int64(low) > INT32_MAX)
+			return;
+		least[a] = low;
+		range[a] = wrap_sub(high, low);
+	}
+	Values<N> offsets{};
+	if (!shader.template exactOver<From>(least.data(), range.data(), 2, offsets.data()))
+		return;
+	setup.top.values = withOffsets(setup.top.values, offsets);
+	setup.middle.values = withOffsets(setup.middle.values, offsets);
+	setup.exact = true;
+}
+
+// The set-up of a triangle drawn by a frame, exact where it can be.
+template <GivesNodeValues Shader, size_t N = attributeCount<Shader>>
+TriangleSetup<N> setUpFrameTriangle(const velmor& engine, NodeList sorted, const Shader& shader)
+{
+	const std::array<Values<N>, 3> values = shader.nodeValues(sorted);
+	TriangleSetup<N> setup = setUpTriangle(sorted, values);
+	if (spanRulesEnabled()) {
+		if (engine.staticMode)
+			makeExact<Lookups::frozen>(setup, sorted, values, shader);
+		else
+			makeExact<Lookups::live>(setup, sorted, values, shader);
+	}
+	return setup;
+}
+
+// Sets up one triangle, its nodes sorted by row, and draws it; exact where
+// it can be when it leaves no row arrays.
+template <RowStore Store, GivesNodeValues Shader>
+void drawSortedTriangle(velmor& engine, const RowArrays& rows, RowRange drawn, const SortedNodes& sorted,
+	const Shader& shader)
+{
+	if constexpr (Store == RowStore::none)
+		drawTriangleFromSetup<Store>(engine, rows, drawn, setUpFrameTriangle(engine, sorted.nodes, shader), shader);
 	else
-		fillSpan<Lookups::live>(colours, depths, end - first, room, running, step, shader);
+		drawTriangleFromSetup<Store>(engine, rows, drawn, setUpTriangle(sorted.nodes, shader.nodeValues(sorted.nodes)),
+			shader);
 }
 
 } // namespace raster

@@ -47,15 +47,20 @@ struct FlatShader {
 	{
 		return colour;
 	}
-	template <Lookups From, class Use>
-	VELMOR_ALWAYS_INLINE void forSpan(const Values<0>& first, const Values<0>&, int32, Use use) const
+	template <Lookups From>
+	bool exactOver(const int32*, const int32*, int32, int32*) const
 	{
-		use([colour = colour](Values<0>&) VELMOR_ALWAYS_INLINE { return colour; }, first);
+		return true;
+	}
+	template <Lookups From, bool Exact, class Use>
+	VELMOR_ALWAYS_INLINE void withRule(Use use) const
+	{
+		use([colour = colour](Values<0>&) VELMOR_ALWAYS_INLINE { return colour; });
 	}
 
 #if VELMOR_SIMD
 	VELMOR_AVX2 bool vectorHolds(const Lanes*, Lanes) const { return true; }
-	template <Lookups From>
+	template <Lookups From, bool Exact>
 	VELMOR_AVX2 Lanes colourAt8(const Lanes*, Lanes) const
 	{
 		return _mm256_set1_epi32(colour);
@@ -89,19 +94,25 @@ struct NodeIntensity {
 
 	// Where the span's intensities stay within 0 ... 254 the crop changes
 	// nothing.
-	template <Lookups From, class Use>
-	VELMOR_ALWAYS_INLINE void forSpan(const int32* first, const int32* step, int32 count, Use use) const
+	template <Lookups From>
+	VELMOR_ALWAYS_INLINE bool exactOver(const int32* first, const int32* step, int32 count, int32*) const
 	{
-		if (SpanRange(count).holds(first[0], step[0], 0, 255 * 256 - 1))
-			use([](const int32* values) VELMOR_ALWAYS_INLINE { return values[0] >> 8; }, Values<1>{});
+		return SpanRange(count).holds(first[0], step[0], 0, 255 * 256 - 1);
+	}
+	template <Lookups From, bool Exact>
+	VELMOR_ALWAYS_INLINE auto rule() const
+	{
+		if constexpr (Exact)
+			return [](const int32* values) VELMOR_ALWAYS_INLINE { return values[0] >> 8; };
 		else
-			use([](const int32* values) VELMOR_ALWAYS_INLINE { return cropped(values); }, Values<1>{});
+			return [](const int32* values) VELMOR_ALWAYS_INLINE { return cropped(values); };
 	}
 #if VELMOR_SIMD
-	template <Lookups From>
+	template <Lookups From, bool Exact>
 	VELMOR_AVX2 Lanes intensity8(const Lanes* values, Lanes) const
 	{
-		return simd::clamp(_mm256_srai_epi32(values[0], 8), 0, 254);
+		const Lanes intensities = _mm256_srai_epi32(values[0], 8);
+		return Exact ? intensities : simd::clamp(intensities, 0, 254);
 	}
 #endif
 };
@@ -164,53 +175,73 @@ struct PixelNormal {
 	static constexpr int64 kLowestLive = -(255 * 256 + 255);
 	static constexpr int64 kHighestLive = 257 * 256 + 255;
 
-	// From the static tables: where each component keeps one sign over the
-	// span and its table coordinate stays inside the table, the crop changes
-	// nothing and the division toward zero is one shift of the component
-	// raised by a constant (511 for the negative, to round toward zero),
-	// which the first values take, together with the 127 of the coordinate.
-	// From the lights: where the coordinates stay inside the tables, the
-	// crops change nothing.
-	template <Lookups From, class Use>
-	VELMOR_ALWAYS_INLINE void forSpan(const int32* first, const int32* step, int32 count, Use use) const
+	// A component's table coordinate, trunc(c / 512) + 127, is one shift
+	// of the component raised by offset where it keeps one sign over the span
+	// (offset holds the 127 and, for the negative, the 511 that rounds toward
+	// zero) and the coordinate stays inside the table, so that the crop
+	// changes nothing.
+	static VELMOR_ALWAYS_INLINE bool halvesByShift(int32 first, int32 step, int32 count, int32& offset)
 	{
+		const int64 last = int64(first) + int64(step) * int64(count - 1);
+		if (first >= 0 && last >= 0) {
+			offset = 127 * 512;
+			return first <= kHighestPositive && last <= kHighestPositive;
+		}
+		offset = 127 * 512 + 511;
+		return first <= 0 && last <= 0 && first >= kLowestNegative && last >= kLowestNegative;
+	}
+
+	// From the static tables: where both components halve by a shift, the
+	// pixel's table index is two shifts and an add of the values raised by
+	// the offsets. From the lights: where the coordinates stay inside the
+	// tables, the crops change nothing.
+	template <Lookups From>
+	VELMOR_ALWAYS_INLINE bool exactOver(const int32* first, const int32* step, int32 count, int32* offsets) const
+	{
+		if constexpr (From == Lookups::frozen)
+			return halvesByShift(first[0], step[0], count, offsets[0])
+				&& halvesByShift(first[1], step[1], count, offsets[1]);
 		const SpanRange span(count);
+		return span.holds(first[0], step[0], kLowestLive, kHighestLive)
+			&& span.holds(first[1], step[1], kLowestLive, kHighestLive);
+	}
+	static VELMOR_ALWAYS_INLINE uint32 exactIndex(const int32* values)
+	{
+		return ((uint32(values[0]) >> 9) << 8) + (uint32(values[1]) >> 9);
+	}
+
+	template <Lookups From, bool Exact>
+	VELMOR_ALWAYS_INLINE auto rule() const
+	{
 		if constexpr (From == Lookups::frozen) {
-			Values<2> offsets{};
-			bool folds = true;
-			for (size_t a = 0; a < 2; a++) {
-				if (span.holds(first[a], step[a], 0, kHighestPositive))
-					offsets[a] = 127 * 512;
-				else if (span.holds(first[a], step[a], kLowestNegative, 0))
-					offsets[a] = 127 * 512 + 511;
-				else
-					folds = false;
-			}
 			const int32* table = Lookup::frozenTable(engine);
-			if (folds)
-				use([table](const int32* values) VELMOR_ALWAYS_INLINE {
-					return lookup::frozenEntry(table, ((values[0] >> 9) << 8) + (values[1] >> 9));
-				}, offsets);
+			if constexpr (Exact)
+				return [table](const int32* values) VELMOR_ALWAYS_INLINE {
+					return lookup::frozenEntry(table, exactIndex(values));
+				};
 			else
-				use([table](const int32* values) VELMOR_ALWAYS_INLINE { return frozen(table, values); }, Values<2>{});
+				return [table](const int32* values) VELMOR_ALWAYS_INLINE { return frozen(table, values); };
 		} else {
 			const velmor* lit = &engine;
-			if (span.holds(first[0], step[0], kLowestLive, kHighestLive)
-				&& span.holds(first[1], step[1], kLowestLive, kHighestLive))
-				use([lit](const int32* values) VELMOR_ALWAYS_INLINE {
+			if constexpr (Exact)
+				return [lit](const int32* values) VELMOR_ALWAYS_INLINE {
 					return Lookup::live(*lit, divide_toward_zero<8>(values[0]), divide_toward_zero<8>(values[1]));
-				}, Values<2>{});
+				};
 			else
-				use([lit](const int32* values) VELMOR_ALWAYS_INLINE { return live(*lit, values); }, Values<2>{});
+				return [lit](const int32* values) VELMOR_ALWAYS_INLINE { return live(*lit, values); };
 		}
 	}
 #if VELMOR_SIMD
-	template <Lookups From>
+	template <Lookups From, bool Exact>
 	VELMOR_AVX2 Lanes intensity8(const Lanes* values, Lanes drawn) const
 	{
-		const Lanes x = componentCoordinates(values[0]);
-		const Lanes y = componentCoordinates(values[1]);
-		const Lanes index = _mm256_add_epi32(_mm256_slli_epi32(x, 8), y);
+		Lanes index;
+		if constexpr (Exact)
+			index = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(values[0], 9), 8),
+				_mm256_srli_epi32(values[1], 9));
+		else
+			index = _mm256_add_epi32(_mm256_slli_epi32(componentCoordinates(values[0]), 8),
+				componentCoordinates(values[1]));
 		return simd::lowBytes(simd::gather(Lookup::frozenTable(engine), index, drawn));
 	}
 	// lookup::componentCoordinate of eight components.
@@ -221,17 +252,6 @@ struct PixelNormal {
 	}
 #endif
 };
-
-// The first values with a lighting rule's offsets added to its attributes,
-// which come first.
-template <size_t N, size_t M>
-Values<N> withOffsets(Values<N> values, const Values<M>& offsets)
-{
-	static_assert(M <= N);
-	for (size_t a = 0; a < M; a++)
-		values[a] = wrap_add(values[a], offsets[a]);
-	return values;
-}
 
 // Modes 3 to 5: the object's colour, shaded; through the colour's ramp when
 // the frame being painted has one.
@@ -262,31 +282,31 @@ struct Solid {
 		return ramp != nullptr ? ramp[intensity] : lookup::shade(lighting.engine, colour, intensity);
 	}
 
-	// The lighting's rule for the span, through the ramp or through ColorMap,
-	// chosen once.
-	template <Lookups From, size_t N, class Use>
-	VELMOR_ALWAYS_INLINE void forSpan(const Values<N>& first, const Values<N>& step, int32 count, Use use) const
+	template <Lookups From>
+	VELMOR_ALWAYS_INLINE bool exactOver(const int32* first, const int32* step, int32 count, int32* offsets) const
 	{
-		const auto shade = [&](auto intensity, const auto& offsets) VELMOR_ALWAYS_INLINE {
-			const Values<N> start = withOffsets(first, offsets);
-			if (ramp != nullptr)
-				use([ramp = ramp, intensity](Values<N>& values) VELMOR_ALWAYS_INLINE {
-					return ramp[intensity(values.data())];
-				}, start);
-			else
-				use([lit = &lighting.engine, colour = colour, intensity](Values<N>& values) VELMOR_ALWAYS_INLINE {
-					return lookup::shade(*lit, colour, intensity(values.data()));
-				}, start);
-		};
-		lighting.template forSpan<From>(first.data(), step.data(), count, shade);
+		return lighting.template exactOver<From>(first, step, count, offsets);
+	}
+
+	// The lighting's rule, through the ramp or through ColorMap, chosen once.
+	template <Lookups From, bool Exact, class Use>
+	VELMOR_ALWAYS_INLINE void withRule(Use use) const
+	{
+		const auto intensity = lighting.template rule<From, Exact>();
+		if (ramp != nullptr)
+			use([ramp = ramp, intensity](auto& values) VELMOR_ALWAYS_INLINE { return ramp[intensity(values.data())]; });
+		else
+			use([lit = &lighting.engine, colour = colour, intensity](auto& values) VELMOR_ALWAYS_INLINE {
+				return lookup::shade(*lit, colour, intensity(values.data()));
+			});
 	}
 
 #if VELMOR_SIMD
 	VELMOR_AVX2 bool vectorHolds(const Lanes*, Lanes) const { return true; }
-	template <Lookups From>
+	template <Lookups From, bool Exact>
 	VELMOR_AVX2 Lanes colourAt8(const Lanes* values, Lanes drawn) const
 	{
-		const Lanes intensities = lighting.template intensity8<From>(values, drawn);
+		const Lanes intensities = lighting.template intensity8<From, Exact>(values, drawn);
 		if (ramp != nullptr)
 			return simd::gather(ramp, intensities, drawn);
 		return simd::shade8(lighting.engine, _mm256_set1_epi32(colour), intensities, drawn);
@@ -386,42 +406,29 @@ struct Textured {
 		return lookup::shade(lighting.engine, texel, lighting.template intensity<From>(values.data()));
 	}
 
-	// Where u and v stay inside the texture over the span, neither absolute
-	// value nor remainder changes them; where they stay at or above 0, the
-	// absolute values change nothing. The lighting's rule as it chooses.
-	template <Lookups From, class Use>
-	VELMOR_ALWAYS_INLINE void forSpan(const Values<N>& first, const Values<N>& step, int32 count, Use use) const
+	// Where the lighting's values are exact and u and v stay inside the
+	// texture, neither absolute value nor remainder changes them.
+	template <Lookups From>
+	VELMOR_ALWAYS_INLINE bool exactOver(const int32* first, const int32* step, int32 count, int32* offsets) const
 	{
 		const SpanRange span(count);
-		const bool positive
-			= span.holds(first[kU], step[kU], 0, INT32_MAX) && span.holds(first[kV], step[kV], 0, INT32_MAX);
-		const bool inside = positive && span.holds(first[kU], step[kU], 0, (int64(width) << FRACBITS) - 1)
-			&& span.holds(first[kV], step[kV], 0, (int64(height) << FRACBITS) - 1);
-		const auto sample = [&](auto intensity, const auto& offsets) VELMOR_ALWAYS_INLINE {
-			const Values<N> start = withOffsets(first, offsets);
-			const velmor* lit = &lighting.engine;
-			const int32* texels = pixels;
-			const uint32 columns = width;
-			const uint32 rows = height;
-			if (inside)
-				use([=](Values<N>& values) VELMOR_ALWAYS_INLINE {
-					const int32 texel = texels[(values[kU] >> FRACBITS) + size_t(values[kV] >> FRACBITS) * columns];
-					return lookup::shade(*lit, texel, intensity(values.data()));
-				}, start);
-			else if (positive)
-				use([=](Values<N>& values) VELMOR_ALWAYS_INLINE {
-					const uint32 column = wrapTexel(uint32(values[kU]) >> FRACBITS, columns);
-					const uint32 row = wrapTexel(uint32(values[kV]) >> FRACBITS, rows);
-					const int32 texel = texels[column + size_t(row) * columns];
-					return lookup::shade(*lit, texel, intensity(values.data()));
-				}, start);
-			else
-				use([shader = *this, intensity](Values<N>& values) VELMOR_ALWAYS_INLINE {
-					const int32 texel = shader.sampleTexel(values[kU], values[kV]);
-					return lookup::shade(shader.lighting.engine, texel, intensity(values.data()));
-				}, start);
-		};
-		lighting.template forSpan<From>(first.data(), step.data(), count, sample);
+		return span.holds(first[kU], step[kU], 0, (int64(width) << FRACBITS) - 1)
+			&& span.holds(first[kV], step[kV], 0, (int64(height) << FRACBITS) - 1)
+			&& lighting.template exactOver<From>(first, step, count, offsets);
+	}
+
+	// Exact: the texel at u and v as they are; else the reference.
+	template <Lookups From, bool Exact, class Use>
+	VELMOR_ALWAYS_INLINE void withRule(Use use) const
+	{
+		if constexpr (Exact)
+			use([lit = &lighting.engine, texels = pixels, columns = width,
+					intensity = lighting.template rule<From, true>()](Values<N>& values) VELMOR_ALWAYS_INLINE {
+				const int32 texel = texels[uint32(values[kU] >> FRACBITS) + size_t(values[kV] >> FRACBITS) * columns];
+				return lookup::shade(*lit, texel, intensity(values.data()));
+			});
+		else
+			use([shader = *this](Values<N>& values) VELMOR_ALWAYS_INLINE { return shader.template colourAt<From>(values); });
 	}
 
 	// The texel at |u|, |v|, wrapped by remainders; the absolute values
@@ -444,14 +451,18 @@ struct Textured {
 		const Lanes signs = _mm256_and_si256(_mm256_or_si256(values[kU], values[kV]), drawn);
 		return _mm256_movemask_ps(_mm256_castsi256_ps(signs)) == 0;
 	}
-	template <Lookups From>
+	template <Lookups From, bool Exact>
 	VELMOR_AVX2 Lanes colourAt8(const Lanes* values, Lanes drawn) const
 	{
-		const Lanes column = wrapTexels(_mm256_srli_epi32(values[kU], FRACBITS), width, inverseWidth);
-		const Lanes row = wrapTexels(_mm256_srli_epi32(values[kV], FRACBITS), height, inverseHeight);
+		Lanes column = _mm256_srli_epi32(values[kU], FRACBITS);
+		Lanes row = _mm256_srli_epi32(values[kV], FRACBITS);
+		if constexpr (!Exact) {
+			column = wrapTexels(column, width, inverseWidth);
+			row = wrapTexels(row, height, inverseHeight);
+		}
 		const Lanes texelIndex = _mm256_add_epi32(column, _mm256_mullo_epi32(row, _mm256_set1_epi32(int32(width))));
 		const Lanes texels = simd::gather(pixels, texelIndex, drawn);
-		const Lanes intensities = lighting.template intensity8<From>(values, drawn);
+		const Lanes intensities = lighting.template intensity8<From, Exact>(values, drawn);
 		if (rule != nullptr)
 			return simd::shadeByRule8(*rule, texels, intensities);
 		return simd::shade8(lighting.engine, texels, intensities, drawn);

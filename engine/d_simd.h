@@ -32,6 +32,8 @@
 #include "velmor.h"
 
 #define VELMOR_AVX2 __attribute__((target("avx2"), always_inline)) inline
+// The same for a lambda, after its parameters.
+#define VELMOR_AVX2_LAMBDA __attribute__((target("avx2"), always_inline))
 
 namespace raster::simd {
 
@@ -54,7 +56,7 @@ inline void useVectorSpans(bool on)
 using Lanes = __m256i;
 
 // Shorter spans are drawn as fast one pixel at a time.
-constexpr int32 kShortestSpan = 16;
+constexpr int32 kShortestSpan = 8;
 
 VELMOR_AVX2 Lanes laneIndices()
 {
@@ -171,30 +173,28 @@ VELMOR_AVX2 Lanes depthPasses(Lanes z, Lanes stored)
 // that fit in it are read and written whole, those of the span changed and
 // the others written back as they were; the row is the drawing thread's
 // alone. Past the row's end, lanes are loaded and stored under a mask.
-template <Lookups From, class Shader>
-__attribute__((target("avx2"))) int32 spanLoop8(int32* colours, int32* depths, int32 count, int32 room,
-	int32 startZ, const int32* startValues, int32 stepZ, const int32* steps, const Shader shader)
+// z and values hold the first eight pixels' depths and attributes, stepZ8
+// and steps8 their change over eight pixels.
+//
+// Exact: the shader found the span's values exact (exactOver), and they
+// start raised by its offsets; the closed form then holds throughout.
+// NearTest: some depth of the span may lie nearer than the near limit.
+template <Lookups From, bool Exact, bool NearTest, class Shader, size_t N>
+VELMOR_AVX2 int32 blockLoop8(int32* colours, int32* depths, int32 count, int32 room, Lanes z, Lanes (&values)[N + 1],
+	const Lanes stepZ8, const Lanes (&steps8)[N + 1], const Shader& shader)
 {
-	constexpr size_t N = Shader::attributes.size();
-	Lanes z = firstValues(startZ, stepZ);
-	const Lanes stepZ8 = _mm256_set1_epi32(int32(uint32(stepZ) * 8u));
-	Lanes values[N + 1];
-	Lanes steps8[N + 1];
-	for (size_t a = 0; a < N; a++) {
-		values[a] = firstValues(startValues[a], steps[a]);
-		steps8[a] = _mm256_set1_epi32(int32(uint32(steps[a]) * 8u));
-	}
 	for (int32 i = 0; i < count; i += 8) {
 		const bool whole = room - i >= 8;
 		const Lanes inside = lanesBelow(count - i);
 		auto* depthLanes = reinterpret_cast<Lanes*>(depths + i);
 		auto* colourLanes = reinterpret_cast<Lanes*>(colours + i);
 		const Lanes stored = whole ? _mm256_loadu_si256(depthLanes) : _mm256_maskload_epi32(depths + i, inside);
-		const Lanes drawn = _mm256_and_si256(inside, depthPasses(z, stored));
+		const Lanes passes = NearTest ? depthPasses(z, stored) : _mm256_cmpgt_epi32(stored, z);
+		const Lanes drawn = _mm256_and_si256(inside, passes);
 		if (!_mm256_testz_si256(drawn, drawn)) {
-			if (!shader.vectorHolds(values, drawn))
+			if (!Exact && !shader.vectorHolds(values, drawn))
 				return i;
-			const Lanes colour = shader.template colourAt8<From>(values, drawn);
+			const Lanes colour = shader.template colourAt8<From, Exact>(values, drawn);
 			if (whole) {
 				_mm256_storeu_si256(colourLanes, _mm256_blendv_epi8(_mm256_loadu_si256(colourLanes), colour, drawn));
 				_mm256_storeu_si256(depthLanes, _mm256_blendv_epi8(stored, z, drawn));
@@ -208,6 +208,23 @@ __attribute__((target("avx2"))) int32 spanLoop8(int32* colours, int32* depths, i
 			values[a] = _mm256_add_epi32(values[a], steps8[a]);
 	}
 	return count;
+}
+
+template <Lookups From, bool Exact, bool NearTest, class Shader>
+__attribute__((target("avx2"))) int32 spanLoop8(int32* colours, int32* depths, int32 count, int32 room,
+	int32 startZ, const int32* startValues, int32 stepZ, const int32* steps, const Shader shader)
+{
+	constexpr size_t N = Shader::attributes.size();
+	const Lanes z = firstValues(startZ, stepZ);
+	const Lanes stepZ8 = _mm256_set1_epi32(int32(uint32(stepZ) * 8u));
+	Lanes values[N + 1];
+	Lanes steps8[N + 1];
+	for (size_t a = 0; a < N; a++) {
+		values[a] = firstValues(startValues[a], steps[a]);
+		steps8[a] = _mm256_set1_epi32(int32(uint32(steps[a]) * 8u));
+	}
+	return blockLoop8<From, Exact, NearTest, Shader, N>(colours, depths, count, room, z, values, stepZ8, steps8,
+		shader);
 }
 
 } // namespace raster::simd

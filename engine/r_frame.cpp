@@ -57,7 +57,7 @@ void paintOnThisThread(velmor& engine)
 	const raster::Band image = raster::wholeImage(engine);
 	forEachFrontFace(engine, [&](int32 object, velmor_triangle* triangle, int32 mode) {
 		if (const raster::RenderMode* drawn = raster::renderMode(mode))
-			drawn->draw(engine, image, object, triangle);
+			drawn->paint(engine, image, object, triangle);
 	});
 }
 

@@ -181,7 +181,10 @@ public:
 	int32 StaticLightMap[kTableSize] = {};
 	int32 StaticEnvMap[kTableSize] = {};
 	int32* zBuffer = nullptr;
-	// The per-row edge arrays, one entry per image row (d_rows.h lists them).
+	// The per-row edge arrays, one entry per image row (d_rows.h lists them):
+	// what the named set-up routines leave for their scanline routines. A
+	// frame (renderScene, paintObjects) draws its rows without them and
+	// leaves them as they were.
 	int32* x1 = nullptr;
 	int32* x2 = nullptr;
 	int32* z1 = nullptr;
