@@ -1,10 +1,13 @@
 // What the engine keeps between and within frames beyond the fields of
-// velmor.h: the colour ramps of the frame being painted and the render bands.
+// velmor.h: the room behind the scene's arrays, the colour ramps of the
+// frame being painted, ColorMap as built, the frame's triangle list and the
+// render bands.
 #pragma once
 
 #include <memory>
 
 #include "l_lookup.h"
+#include "s_arrays.h"
 #include "velmor.h"
 
 namespace raster {
@@ -61,6 +64,7 @@ private:
 };
 
 struct FrameCache {
+	ArrayRoom arrays;                     // the room behind the scene's arrays (s_arrays.h)
 	ColourRamps ramps;                    // filled while paintObjects runs, else empty
 	BuiltColorMap builtColorMap;
 	std::unique_ptr<FrameList> list;      // the triangles of a frame drawn by bands

@@ -70,21 +70,22 @@ void velmor::resize(int32 width, int32 height)
 
 void velmor::addObject(int32 mode, int32 color)
 {
-	appendElement(objects, objectCount, objectCapacity, new velmor_object(mode, color), 10);
+	appendElement(objects, objectCount, objectCapacity, new velmor_object(mode, color), 10, cache->arrays);
 }
 
 void velmor::addLight(velmor_vector* direction, int32 mode, int32 intensity)
 {
 	if (mode == 1)
 		direction->normalize();
-	appendElement(lights, lightCount, lightCapacity, new velmor_light(direction, mode, intensity), 10);
+	velmor_light* light = new velmor_light(direction, mode, intensity);
+	appendElement(lights, lightCount, lightCapacity, light, 10, cache->arrays);
 }
 
 void velmor::addNode(int32 object, velmor_node* node)
 {
 	velmor_object* o = objects[object];
 	node->n->normalize();
-	appendElement(o->nodes, o->nodeCount, o->nodeCapacity, node, 10);
+	appendElement(o->nodes, o->nodeCount, o->nodeCapacity, node, 10, cache->arrays);
 }
 
 void velmor::addNode(int32 object, float x, float y, float z)
@@ -96,7 +97,7 @@ void velmor::addTriangle(int32 object, int32 p1, int32 p2, int32 p3)
 {
 	velmor_object* o = objects[object];
 	velmor_triangle* triangle = new velmor_triangle(p1, p2, p3);
-	appendElement(o->triangles, o->triangleCount, o->triangleCapacity, triangle, 10);
+	appendElement(o->triangles, o->triangleCount, o->triangleCapacity, triangle, 10, cache->arrays);
 	// Seen from the front the nodes run clockwise on screen (y points down),
 	// so the normal takes them in the order p1, p3, p2.
 	triangle->n->getNormal(o->nodes[p1]->v, o->nodes[p3]->v, o->nodes[p2]->v);

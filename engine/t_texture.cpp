@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "r_cache.h"
 #include "s_arrays.h"
 #include "s_bitmap.h"
 
@@ -13,7 +14,7 @@
 void velmor::addTexture(BBitmap* bitmap)
 {
 	velmor_texture* texture = new velmor_texture();
-	appendElement(textures, textureCount, textureCapacity, texture, 20);
+	appendElement(textures, textureCount, textureCapacity, texture, 20, cache->arrays);
 
 	const HeldPixels held = heldPixels(*bitmap);
 	texture->width = held.empty() ? 1 : held.columns;

@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <cstring>
+#include <limits>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -248,6 +251,112 @@ TEST_F(Generate, FanNormalsMeanTheirFaces)
 	for (int32 i = 2; i <= 8; i++) {
 		const velmor_vector rim = meanOfDistinct({face(i - 1), face(i)});
 		EXPECT_VECTOR_EQ(*object().nodes[i]->n, rim.x, rim.y, rim.z);
+	}
+}
+
+// generateNodeNormals in its plain form, every node against every
+// triangle: the reference of the engine's, which visits each node's own
+// triangles only.
+std::vector<velmor_vector> quadraticNodeNormals(const velmor_object& o)
+{
+	std::vector<velmor_vector> normals;
+	const velmor_vector zero(0, 0, 0);
+	const auto same = [](const velmor_vector& a, const velmor_vector& b) {
+		return a.x == b.x && a.y == b.y && a.z == b.z;
+	};
+	for (int32 i = 1; i <= o.nodeCount; i++) {
+		std::vector<velmor_vector> seen;
+		velmor_vector sum(0, 0, 0);
+		uint16 count = 0;
+		for (int32 t = 1; t <= o.triangleCount; t++) {
+			const velmor_triangle* triangle = o.triangles[t];
+			if (triangle->p1 != i && triangle->p2 != i && triangle->p3 != i)
+				continue;
+			const velmor_vector& normal = *triangle->n;
+			if (same(normal, zero) || std::any_of(seen.begin(), seen.end(), [&](const velmor_vector& v) {
+					return same(v, normal);
+				}))
+				continue;
+			sum.setValues(sum.x + normal.x, sum.y + normal.y, sum.z + normal.z);
+			count++;
+			seen.push_back(normal);
+		}
+		velmor_vector n(0, 0, 1);
+		if (count > 0)
+			n.setValues(float(double(sum.x) / count), float(double(sum.y) / count), float(double(sum.z) / count));
+		n.normalize();
+		normals.push_back(n);
+	}
+	return normals;
+}
+
+bool sameBits(const velmor_vector& a, const velmor_vector& b)
+{
+	return std::memcmp(&a.x, &b.x, sizeof(float)) == 0 && std::memcmp(&a.y, &b.y, sizeof(float)) == 0
+		&& std::memcmp(&a.z, &b.z, sizeof(float)) == 0;
+}
+
+// Random meshes whose face normals repeat, are zero, -0 beside 0, NaN, and
+// gather at a few nodes by the hundred; triangles that use a node twice or
+// name nodes that do not exist: the same bits as every node against every
+// triangle.
+TEST_F(Generate, NodeNormalsAreThoseOfEveryNodeAgainstEveryTriangle)
+{
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const velmor_vector special[] = {{0, 0, 0}, {-0.0f, 0, 0}, {0, 0, 1}, {-0.0f, 0, 1}, {0, -0.0f, 1},
+		{1, 0, 0}, {0.6f, 0.8f, 0}, {nan, 0, 0}};
+	for (uint32 seed = 1; seed <= 12; seed++) {
+		auto scene = std::make_unique<velmor>(8, 8);
+		scene->addObject(3, 0);
+		std::mt19937 random(seed);
+		const auto between = [&](int32 low, int32 high) { return std::uniform_int_distribution<int32>(low, high)(random); };
+		const int32 nodes = between(3, 300);
+		for (int32 j = 0; j < nodes; j++)
+			scene->addNode(1, float(j), float(j * j % 7), float(j % 3));
+		const int32 triangles = between(1, 1500);
+		for (int32 t = 0; t < triangles; t++) {
+			// Some nodes gather hundreds of triangles: the first few.
+			const auto pick = [&] { return between(0, 3) == 0 ? between(1, std::min(nodes, 4)) : between(1, nodes); };
+			scene->addTriangle(1, pick(), pick(), pick());
+			velmor_triangle* added = scene->objects[1]->triangles[t + 1];
+			// NaN, which spreads through a node's sum, only in the last seeds.
+			const int32 specials = int32(std::size(special)) - (seed > 9 ? 0 : 1);
+			if (between(0, 2) == 0)
+				*added->n = special[between(0, specials - 1)];
+			else if (between(0, 2) == 0)
+				added->n->setValues(float(between(-2, 2)), float(between(-2, 2)), 1);
+			if (between(0, 40) == 0)
+				added->p2 = between(0, 1) == 0 ? 0 : nodes + 5;
+		}
+		const std::vector<velmor_vector> expected = quadraticNodeNormals(*scene->objects[1]);
+		scene->generateNodeNormals(1);
+		for (int32 i = 1; i <= nodes; i++)
+			ASSERT_TRUE(sameBits(*scene->objects[1]->nodes[i]->n, expected[size_t(i - 1)]))
+				<< "seed " << seed << ", node " << i;
+	}
+}
+
+// The count is 16-bit: a node with 65,536 distinct face normals counts 0 and
+// points along z; with 65,537 it counts 1 and takes the plain sum.
+TEST_F(Generate, NodeNormalCountWrapsAt65536)
+{
+	for (int32 distinct : {65536, 65537}) {
+		auto scene = std::make_unique<velmor>(8, 8);
+		scene->addObject(3, 0);
+		for (int32 j = 0; j < 3; j++)
+			scene->addNode(1, float(j), float(j % 2), 0);
+		velmor_vector sum(0, 0, 0);
+		for (int32 t = 1; t <= distinct; t++) {
+			scene->addTriangle(1, 1, 2, 3);
+			velmor_vector* n = scene->objects[1]->triangles[t]->n;
+			n->setValues(float(t) / 65536.0f, 1, 0.5f);
+			sum.setValues(sum.x + n->x, sum.y + n->y, sum.z + n->z);
+		}
+		scene->generateNodeNormals(1);
+		velmor_vector expected(0, 0, 1);
+		if (distinct == 65537)
+			expected.normalize(&sum);
+		EXPECT_TRUE(sameBits(*scene->objects[1]->nodes[1]->n, expected)) << distinct << " normals";
 	}
 }
 

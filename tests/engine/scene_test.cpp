@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "reference_math.h"
+#include "test_bitmaps.h"
 #include "velmor.h"
 
 using namespace reference_math;
@@ -156,6 +157,52 @@ TEST_F(Scene, ArraysGrowByTenWhenTheCountReachesTheCapacity)
 				ASSERT_EQ(kind.slot(*engine, before + i), added[size_t(i - 1)]);
 		}
 	}
+}
+
+// A hundred thousand elements: the capacity follows the rule all the way,
+// every slot up to it that holds no element is null, and the elements keep
+// their indices.
+TEST_F(Scene, ManyElementsKeepTheRulesCapacities)
+{
+	engine->addObject(1, 0);
+	velmor_object* o = engine->objects[1];
+	for (int32 n = 1; n <= 100000; n++) {
+		engine->addNode(1, float(n), 0, 0);
+		ASSERT_EQ(o->nodeCapacity, 10 * (n / 10 + 1)) << "count " << n;
+		if (n % 997 == 0 || n % 10 == 0) {
+			for (int32 i = n + 1; i <= o->nodeCapacity; i++)
+				ASSERT_EQ(o->nodes[i], nullptr) << "count " << n << ", slot " << i;
+		}
+	}
+	for (int32 i = 1; i <= 100000; i++)
+		ASSERT_EQ(o->nodes[i]->v->x, float(i));
+	for (int32 n = 1; n <= 45; n++) {
+		engine->addTexture(make_bitmap32(1, 1, [](int32, int32) { return 0; }).get());
+		ASSERT_EQ(engine->textureCapacity, n < 20 ? 20 : 10 * (n / 10 + 1)) << "texture " << n;
+	}
+}
+
+// A caller's own array in place of the engine's, of capacity + 1 slots as
+// the rule has it: appending goes on from it, and no slot beyond it is
+// touched (AddressSanitizer would see one).
+TEST_F(Scene, AnArrayPutInByTheCallerIsTakenAtItsCapacity)
+{
+	engine->addObject(1, 0);
+	velmor_object* o = engine->objects[1];
+	for (int32 n = 1; n <= 35; n++)
+		engine->addNode(1, float(n), 0, 0);
+	ASSERT_EQ(o->nodeCapacity, 40);
+	velmor_node** own = new velmor_node*[size_t(o->nodeCapacity) + 1]();
+	std::copy(o->nodes, o->nodes + o->nodeCount + 1, own);
+	delete[] o->nodes;
+	o->nodes = own;
+	for (int32 n = 36; n <= 75; n++)
+		engine->addNode(1, float(n), 0, 0);
+	EXPECT_EQ(o->nodeCapacity, 80);
+	for (int32 i = 1; i <= 75; i++)
+		ASSERT_EQ(o->nodes[i]->v->x, float(i));
+	for (int32 i = 76; i <= 80; i++)
+		EXPECT_EQ(o->nodes[i], nullptr);
 }
 
 TEST_F(Scene, DirectionalLightNormalisesTheCallersVector)
