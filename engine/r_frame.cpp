@@ -3,10 +3,12 @@
 #include "velmor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
 #include "d_modes.h"
+#include "d_simd.h"
 #include "fixed.h"
 #include "l_lookup.h"
 #include "r_bands.h"
@@ -29,6 +31,97 @@ bool fitsInt32(double v)
 	return v > -2147483649.0 && v < 2147483648.0;
 }
 
+#if VELMOR_SIMD
+// projectNode for every node of an object, with AVX: the same operations in
+// the same order on the same values, so the same bits. A product of the
+// matrix and a vector is formed for its three rows at once, each row's lane
+// adding (x * m_r0 + y * m_r1) + z * m_r2, then m_r3, in double, as
+// matrixvectorproduct does; the normal is normalised and the point
+// projected as projectNode does it, lane by lane or one by one.
+class FastProjector {
+public:
+	__attribute__((target("avx2"))) explicit FastProjector(const velmor& engine, const velmor_matrix& m)
+		: column0(_mm256_setr_pd(m.m00, m.m10, m.m20, 0)), column1(_mm256_setr_pd(m.m01, m.m11, m.m21, 0)),
+		  column2(_mm256_setr_pd(m.m02, m.m12, m.m22, 0)), column3(_mm256_setr_pd(m.m03, m.m13, m.m23, 0)),
+		  perspective(engine.perspective), zoom(engine.zoom), centre(_mm_setr_pd(engine.centerX, engine.centerY))
+	{
+	}
+
+	__attribute__((target("avx2"))) void project(velmor_node* node) const
+	{
+		// The point, kept as floats, and the normal, stored and normalised.
+		const __m128 point = transform(*node->v);
+		const __m128 normal = transform(*node->n);
+		store(*node->n2, normal);
+		normalise(*node->n2, normal);
+
+		const double pointZ = double(_mm_cvtss_f32(_mm_movehl_ps(point, point)));
+		const double distance = double(perspective) + pointZ;
+		const float f = float(double(perspective) / distance * double(zoom));
+		const __m128d xy = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_cvtps_pd(point), _mm_set1_pd(double(f))), centre), centre);
+		const double x = _mm_cvtsd_f64(xy);
+		const double y = _mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy));
+		const double z = pointZ * FRACUNIT;
+		node->projected = distance > 0 && fitsInt32(x) && fitsInt32(y) && fitsInt32(z);
+		node->x = trunc_to_int32(x);
+		node->y = trunc_to_int32(y);
+		node->z = trunc_to_int32(z);
+	}
+
+private:
+	__m256d column0, column1, column2, column3;
+	float perspective;
+	float zoom;
+	__m128d centre;
+
+	// The three rows of m applied to v, each rounded to float: lanes x, y, z.
+	__attribute__((target("avx2"), always_inline)) __m128 transform(const velmor_vector& v) const
+	{
+		__m256d sum = _mm256_mul_pd(_mm256_set1_pd(double(v.x)), column0);
+		sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_set1_pd(double(v.y)), column1));
+		sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_set1_pd(double(v.z)), column2));
+		return _mm256_cvtpd_ps(_mm256_add_pd(sum, column3));
+	}
+
+	static __attribute__((target("avx2"), always_inline)) void store(velmor_vector& to, __m128 lanes)
+	{
+		alignas(16) float values[4];
+		_mm_store_ps(values, lanes);
+		to.setValues(values[0], values[1], values[2]);
+	}
+
+	// velmor_vector::normalize of the vector v holds, whose lanes are given.
+	static __attribute__((target("avx2"), always_inline)) void normalise(velmor_vector& v, __m128 lanes)
+	{
+		const __m256d wide = _mm256_cvtps_pd(lanes);
+		alignas(32) double d[4];
+		_mm256_store_pd(d, wide);
+		const float length = float(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+		if (length == 0) {
+			v.setValues(0, 0, 0);
+			return;
+		}
+		store(v, _mm256_cvtpd_ps(_mm256_div_pd(wide, _mm256_set1_pd(double(length)))));
+	}
+};
+#endif
+
+// Every node of object i, projected with its matrix2.
+void projectNodes(velmor& engine, int32 i)
+{
+	velmor_object* o = engine.objects[i];
+#if VELMOR_SIMD
+	if (raster::simd::enabled()) {
+		const FastProjector projector(engine, *o->matrix2);
+		for (int32 j = 1; j <= o->nodeCount; j++)
+			projector.project(o->nodes[j]);
+		return;
+	}
+#endif
+	for (int32 j = 1; j <= o->nodeCount; j++)
+		engine.projectNode(i, o->nodes[j]);
+}
+
 // Transforms, projects and culls every object, the last first; calls
 // draw(object, triangle, mode) for each front-facing triangle in drawing
 // order, with the object's mode read once per triangle.
@@ -38,8 +131,7 @@ void forEachFrontFace(velmor& engine, Draw draw)
 	for (int32 i = engine.objectCount; i >= 1; i--) {
 		velmor_object* o = engine.objects[i];
 		o->matrix2->crossproduct(&engine.worldMatrix, o->matrix);
-		for (int32 j = 1; j <= o->nodeCount; j++)
-			engine.projectNode(i, o->nodes[j]);
+		projectNodes(engine, i);
 		for (int32 t = o->triangleCount; t >= 1; t--) {
 			velmor_triangle* triangle = o->triangles[t];
 			const velmor_node* p = o->nodes[triangle->p1];
@@ -115,6 +207,38 @@ void velmor::paintObjects()
 	paint(*this, false);
 }
 
+namespace {
+
+#if VELMOR_SIMD
+// The ramp of one colour eight intensities at a time: simd::shade8, which
+// the vector spans' test holds equal to getColor.
+__attribute__((target("avx2"))) void shadeRamp8(const velmor& engine, int32 colour, int32* ramp)
+{
+	using raster::simd::Lanes;
+	const Lanes colours = _mm256_set1_epi32(colour);
+	const Lanes all = _mm256_set1_epi32(-1);
+	Lanes intensities = raster::simd::laneIndices();
+	for (int32 k = 0; k < 256; k += 8) {
+		_mm256_storeu_si256(reinterpret_cast<Lanes*>(ramp + k), raster::simd::shade8(engine, colours, intensities, all));
+		intensities = _mm256_add_epi32(intensities, _mm256_set1_epi32(8));
+	}
+}
+#endif
+
+void shadeRamp(const velmor& engine, int32 colour, int32* ramp)
+{
+#if VELMOR_SIMD
+	if (raster::simd::enabled()) {
+		shadeRamp8(engine, colour, ramp);
+		return;
+	}
+#endif
+	for (int32 k = 0; k < 256; k++)
+		ramp[k] = lookup::shade(engine, colour, k);
+}
+
+} // namespace
+
 void raster::ColourRamps::build(const velmor& engine)
 {
 	count = 0;
@@ -122,8 +246,7 @@ void raster::ColourRamps::build(const velmor& engine)
 		const int32 colour = engine.objects[i]->color;
 		if (find(colour) != nullptr)
 			continue;
-		for (int32 k = 0; k < 256; k++)
-			ramps[count][k] = lookup::shade(engine, colour, k);
+		shadeRamp(engine, colour, ramps[count]);
 		colours[count++] = colour;
 	}
 }

@@ -3,7 +3,9 @@
 // over the demo scene.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "d_simd.h"
 #include "demo_frames.h"
 #include "l_lookup.h"
+#include "r_cache.h"
 #include "render_modes.h"
 #include "test_bitmaps.h"
 #include "triangle_scene.h"
@@ -275,6 +278,92 @@ TEST(VectorSpans, TexturedModesShowColorMapWrittenByHand)
 		}
 		EXPECT_NE(hashDemoRun(run, darken), asBuilt) << "mode " << mode;
 		EXPECT_EQ(hashDemoRun(run, onlyPhong), asBuilt) << "mode " << mode << ": the table is as built";
+	}
+}
+
+struct Projected {
+	int32 x, y, z;
+	bool projected;
+	float nx, ny, nz;
+	bool operator==(const Projected& o) const
+	{
+		return x == o.x && y == o.y && z == o.z && projected == o.projected && std::memcmp(&nx, &o.nx, 4) == 0
+			&& std::memcmp(&ny, &o.ny, 4) == 0 && std::memcmp(&nz, &o.nz, 4) == 0;
+	}
+};
+
+// Random nodes in front of, at and behind the eye, far off, with zero and
+// NaN normals, under turned, scaled and shifted objects: what a frame
+// leaves in the nodes.
+std::vector<Projected> projectRandomNodes(uint32 seed)
+{
+	velmor engine(97, 61);
+	std::mt19937 random(seed);
+	const auto real = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	for (int32 i = 1; i <= 3; i++) {
+		engine.addObject(0, 0);
+		for (int32 j = 0; j < 300; j++) {
+			const float reach = j % 50 == 0 ? 1e9f : j % 7 == 0 ? 40 : 2;
+			velmor_node* node = new velmor_node(real(-reach, reach), real(-reach, reach), real(-reach, reach));
+			if (j % 13 == 0)
+				node->v->z = -4.0f;  // at the eye
+			node->n->setValues(real(-1, 1), real(-1, 1), real(-1, 1));
+			if (j % 17 == 0)
+				node->n->setValues(0, 0, 0);
+			if (j % 29 == 0)
+				node->n->setValues(nan, 0, 1);
+			engine.addNode(i, node);
+		}
+		engine.rotateObject(i, real(-180, 180), real(-180, 180), real(-180, 180));
+		engine.scaleObject(i, real(0.3f, 3));
+		engine.shiftObject(i, real(-1, 1), real(-1, 1), real(-1, 1));
+	}
+	engine.rotateWorld(real(-90, 90), real(-90, 90), 0);
+	engine.renderScene();
+	std::vector<Projected> nodes;
+	for (int32 i = 1; i <= engine.objectCount; i++)
+		for (int32 j = 1; j <= engine.objects[i]->nodeCount; j++) {
+			const velmor_node* n = engine.objects[i]->nodes[j];
+			nodes.push_back({n->x, n->y, n->z, n->projected, n->n2->x, n->n2->y, n->n2->z});
+		}
+	return nodes;
+}
+
+TEST(VectorProjection, EqualsProjectNode)
+{
+	for (uint32 seed = 1; seed <= 8; seed++) {
+		const std::vector<Projected> vector = projectRandomNodes(seed);
+		std::vector<Projected> scalar;
+		{
+			ScalarSpans forced;
+			scalar = projectRandomNodes(seed);
+		}
+		ASSERT_EQ(vector.size(), scalar.size());
+		for (size_t i = 0; i < vector.size(); i++)
+			ASSERT_TRUE(vector[i] == scalar[i]) << "seed " << seed << ", node " << i;
+	}
+}
+
+// The colour ramps of a frame, built eight intensities at a time: getColor
+// at every intensity, for colours with every top byte and phong.
+TEST(VectorSpans, ColourRampsAreGetColor)
+{
+	for (int32 phong : {1, 40, 255}) {
+		velmor engine(4, 4);
+		engine.setPhong(phong);
+		for (int32 colour : {0x02B58AEE, int32(0xFFFFFFFF), 0, 0x00D4AA14, int32(0x80010203)})
+			engine.addObject(3, colour);
+		raster::ColourRamps& ramps = raster::FrameCache::of(engine).ramps;
+		ramps.build(engine);
+		for (int32 i = 1; i <= engine.objectCount; i++) {
+			const int32 colour = engine.objects[i]->color;
+			const int32* ramp = ramps.find(colour);
+			ASSERT_NE(ramp, nullptr);
+			for (int32 k = 0; k < 256; k++)
+				ASSERT_EQ(ramp[k], engine.getColor(colour, k)) << std::hex << colour << std::dec << " at " << k;
+		}
+		ramps.clear();
 	}
 }
 
