@@ -21,10 +21,13 @@ struct Run {
 	std::vector<std::string> errorLines;
 };
 
-// A folder of its own for each test, emptied first.
+// A folder of its own for each test, emptied first. The process id keeps
+// tests that ctest runs side by side, each in a process of its own, out of
+// each other's folders.
 inline std::string fresh_folder(const std::string& name)
 {
-	const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("velmor-view-" + name);
+	const std::filesystem::path folder = std::filesystem::path(testing::TempDir())
+		/ ("velmor-view-" + name + "-" + std::to_string(getpid()));
 	std::filesystem::remove_all(folder);
 	std::filesystem::create_directories(folder);
 	return folder.string();
