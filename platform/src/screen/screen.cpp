@@ -142,39 +142,42 @@ bool screen_is_headless()
 	return headless_screen() != nullptr;
 }
 
-status_t set_screen_choice(screen_choice choice)
+namespace {
+
+// Runs set with the settings locked, while the screen is not open yet.
+template <class Set>
+status_t before_opening(Set set)
 {
 	Settings& state = settings();
 	std::lock_guard guard(state.lock);
 	if (state.screen != nullptr)
 		return B_NOT_ALLOWED;
-	state.choice = choice;
+	set(state);
 	return B_OK;
+}
+
+} // namespace
+
+status_t set_screen_choice(screen_choice choice)
+{
+	return before_opening([&](Settings& state) { state.choice = choice; });
 }
 
 status_t set_screen_scale(int32 factor)
 {
 	if (factor < 1 || factor > kMaxScale)
 		return B_BAD_VALUE;
-	Settings& state = settings();
-	std::lock_guard guard(state.lock);
-	if (state.screen != nullptr)
-		return B_NOT_ALLOWED;
-	state.scale = factor;
-	return B_OK;
+	return before_opening([&](Settings& state) { state.scale = factor; });
 }
 
 status_t set_screen_fit(int32 width, int32 height)
 {
 	if (width < 1 || height < 1)
 		return B_BAD_VALUE;
-	Settings& state = settings();
-	std::lock_guard guard(state.lock);
-	if (state.screen != nullptr)
-		return B_NOT_ALLOWED;
-	state.fitWidth = width;
-	state.fitHeight = height;
-	return B_OK;
+	return before_opening([&](Settings& state) {
+		state.fitWidth = width;
+		state.fitHeight = height;
+	});
 }
 
 int32 screen_scale()
