@@ -54,10 +54,10 @@ def draw(data, path):
 		axis.minorticks_off()
 		axis.set_xlabel("image size")
 		axis.grid(True, which="major", alpha=0.3)
-	axes[0].set_ylabel("ms per frame (median)")
+	axes[0].set_ylabel("ms per frame (least of the rounds)")
 	axes[0].legend()
-	figure.suptitle(f"The demo's scene, 24 poses a cycle, medians of interleaved rounds\nbefore them: {data['load'][0]};"
-		f" after: {data['load'][-1]}", fontsize=9)
+	figure.suptitle(f"The demo's scene, 24 poses a cycle, the least time of interleaved rounds"
+		f"\nbefore them: {data['load'][0]}; after: {data['load'][-1]}", fontsize=9)
 	figure.tight_layout()
 	figure.savefig(path, dpi=100)
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Builds the benchmarks, times velmor's frames and the GL peer's (Mesa's
 llvmpipe on one thread and on all cores, softpipe) in interleaved rounds,
-counts the instructions of a frame of each under callgrind, and prints the
-medians, the ratios and the counts."""
+counts the instructions of a frame of each under callgrind, and prints each
+benchmark's least time over the rounds, the ratios and the counts."""
 
 import argparse
 import concurrent.futures
@@ -135,13 +135,14 @@ class Timer:
 		return times
 
 
-def medians(rounds):
-	"""The median time of each benchmark over the rounds, and its pixels."""
+def least_times(rounds):
+	"""The least time of each benchmark over the rounds, and its pixels: the
+	machine's other work only ever adds time, to ours and the peer's alike."""
 	out = {}
 	for program in rounds[0]:
 		out[program] = {}
 		for name, (_, pixels) in rounds[0][program].items():
-			out[program][name] = (statistics.median(r[program][name][0] for r in rounds), pixels)
+			out[program][name] = (min(r[program][name][0] for r in rounds), pixels)
 	return out
 
 
@@ -260,9 +261,13 @@ def load_note():
 	return f"load average {load[0]:.1f} / {load[1]:.1f} / {load[2]:.1f} (1 / 5 / 15 min) on {os.cpu_count()} cores"
 
 
-def save_json(path, times, counts, peers, renderers, loads):
-	data = {"sizes": SIZES, "peers": peers, "renderers": renderers, "load": loads,
-		"times": {program: {name: ms for name, (ms, _) in results.items()} for program, results in times.items()},
+def milliseconds(times):
+	return {program: {name: ms for name, (ms, _) in results.items()} for program, results in times.items()}
+
+
+def save_json(path, times, rounds, counts, peers, renderers, loads):
+	data = {"sizes": SIZES, "peers": peers, "renderers": renderers, "load": loads, "times": milliseconds(times),
+		"rounds": [milliseconds(r) for r in rounds],
 		"counts": [{"program": k[0], "mode": k[1], "size": k[2], **v} for k, v in counts.items()]}
 	with open(path, "w") as f:
 		json.dump(data, f, indent=1)
@@ -274,7 +279,7 @@ def parse_arguments():
 	parser.add_argument("--no-build", action="store_true", help="use the binaries already built")
 	parser.add_argument("--quick", action="store_true",
 		help=f"modes {', '.join(map(str, QUICK_MODES))}, llvmpipe alone, 3 rounds, counts at 200 x 200 alone")
-	parser.add_argument("--rounds", type=int, help="interleaved rounds, the median counts (default 5, quick 3)")
+	parser.add_argument("--rounds", type=int, help="interleaved rounds, the least time counts (default 5, quick 3)")
 	parser.add_argument("--min-time", default="0.2", help="passed on as --benchmark_min_time (seconds)")
 	parser.add_argument("--no-counts", action="store_true", help="times alone, no callgrind")
 	parser.add_argument("--json", help="also write the figures to this file (for bench/chart.py)")
@@ -282,14 +287,15 @@ def parse_arguments():
 
 
 def time_rounds(timer, rounds):
-	"""The medians over the rounds, and the machine's load before and after."""
+	"""The least times over the rounds, every round's times, and the
+	machine's load before and after."""
 	loads = [load_note()]
 	started = time.monotonic()
 	timed = [timer.round() for _ in range(rounds)]
 	loads.append(load_note())
 	print(f"{rounds} interleaved rounds in {time.monotonic() - started:.0f} s; before: {loads[0]}; after: {loads[1]};"
 		f" {spread_note(timed)}\n")
-	return medians(timed), loads
+	return least_times(timed), timed, loads
 
 
 def counts_if_possible(args, bench_dir, modes):
@@ -315,7 +321,7 @@ def main():
 	bench_dir = os.path.join(args.build_dir, "bench")
 	modes = QUICK_MODES if args.quick else list(MODES)
 	timer = Timer(bench_dir, modes, QUICK_PEERS if args.quick else list(PEERS), args.min_time)
-	times, loads = time_rounds(timer, args.rounds or (3 if args.quick else 5))
+	times, rounds, loads = time_rounds(timer, args.rounds or (3 if args.quick else 5))
 	print_ours(times["velmor"], modes)
 	print_all_cores(times["velmor"])
 	if timer.peers:
@@ -325,7 +331,7 @@ def main():
 		print("\nvelmor_gl_peer was not built (EGL or OpenGL missing): no comparison")
 	counts = counts_if_possible(args, bench_dir, modes)
 	if args.json:
-		save_json(args.json, times, counts, timer.peers, timer.renderers, loads)
+		save_json(args.json, times, rounds, counts, timer.peers, timer.renderers, loads)
 
 
 if __name__ == "__main__":
