@@ -84,10 +84,12 @@ private:
 
 class ModelWindow : public BDirectWindow {
 public:
-	ModelWindow(velmor* renderer, const ViewerOptions& options)
+	// exitStatus receives the run's status when the window is gone: 0, or 1
+	// when the last frame could not be written.
+	ModelWindow(velmor* renderer, const ViewerOptions& options, int& exitStatus)
 		: BDirectWindow(BRect(0, 0, float(renderer->width - 1), float(renderer->height - 1)), "velmor-view",
 			B_TITLED_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE),
-		  renderer(renderer), options(options)
+		  renderer(renderer), options(options), exitStatus(exitStatus)
 	{
 		MoveTo(kWindowLeft, kWindowTop);
 		view = new ModelView(Bounds(), renderer, input);
@@ -102,8 +104,9 @@ public:
 	~ModelWindow() override
 	{
 		token.close();
-		status_t result;
+		status_t result = 1;
 		wait_for_thread(renderThread, &result);
+		exitStatus = int(result);
 		Hide();
 		Sync();
 	}
@@ -151,12 +154,14 @@ private:
 				snooze(kFramePause);
 			window->closeWhenDone();
 		}
-		finish_run(*window->renderer, window->options, window->frames, double(system_time() - start) / 1e6);
-		return 0;
+		const bool finished
+			= finish_run(*window->renderer, window->options, window->frames, double(system_time() - start) / 1e6);
+		return finished ? 0 : 1;
 	}
 
 	velmor* const renderer;
 	const ViewerOptions& options;
+	int& exitStatus;
 	ModelInput input;
 	ModelView* view;
 	FrameBufferToken token;
@@ -170,16 +175,17 @@ private:
 
 class ViewerApp : public BApplication {
 public:
-	ViewerApp(velmor* renderer, const ViewerOptions& options)
-		: BApplication(kSignature), renderer(renderer), options(options)
+	ViewerApp(velmor* renderer, const ViewerOptions& options, int& exitStatus)
+		: BApplication(kSignature), renderer(renderer), options(options), exitStatus(exitStatus)
 	{
 	}
 
-	void ReadyToRun() override { new ModelWindow(renderer, options); }
+	void ReadyToRun() override { new ModelWindow(renderer, options, exitStatus); }
 
 private:
 	velmor* renderer;
 	const ViewerOptions& options;
+	int& exitStatus;
 };
 
 } // namespace
@@ -195,10 +201,11 @@ int run_window(std::unique_ptr<velmor> renderer, const ViewerOptions& options)
 		// Nobody would close the window.
 		shown.frames = std::max(shown.frames, 1);
 	}
-	auto* app = new ViewerApp(renderer.get(), shown);
+	int exitStatus = 0;
+	auto* app = new ViewerApp(renderer.get(), shown, exitStatus);
 	app->Run();
 	delete app;
-	return 0;
+	return exitStatus;
 }
 
 } // namespace viewer

@@ -194,6 +194,25 @@ TEST(Window, ShowsTheFramesDrawnWithoutAWindow)
 	EXPECT_EQ(window, viewer_test::contents(folder + "/memory.png"));
 }
 
+// A last frame that cannot be written fails the run, in a window as
+// without one.
+TEST(Window, AScreenshotThatCannotBeWrittenFailsTheRun)
+{
+	const std::string folder = viewer_test::fresh_folder("unwritable");
+	const std::string model = model_files::write_model(model_files::ring(), model_files::Format::ply, folder);
+	const std::string picture = folder + "/no such folder/last.png";
+	setenv("VELMOR_SCREEN", "headless", 1);
+	for (const std::vector<std::string>& where : {std::vector<std::string>{}, {"--headless"}}) {
+		std::vector<std::string> arguments = where;
+		arguments.insert(arguments.end(), {"--size", "32x32", "--frames", "1", "--screenshot", picture, model});
+		const viewer_test::Run run = viewer_test::run_viewer(arguments, folder);
+		SCOPED_TRACE(where.empty() ? "in a window" : "without a window");
+		EXPECT_EQ(run.exitStatus, 1);
+		EXPECT_EQ(run.errorLines, std::vector<std::string>{"velmor-view: could not write " + picture});
+	}
+	unsetenv("VELMOR_SCREEN");
+}
+
 // A glTF file that holds its texture draws as one whose texture lies
 // beside it.
 TEST(Textures, APictureTheFileHoldsIsDecoded)
