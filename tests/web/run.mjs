@@ -245,13 +245,40 @@ async function headerTest(browser, url) {
   });
 }
 
+// What the page's problem box shows, empty while it is hidden.
+const problemText = (page) => page.$eval("#problem", (element) => (element.hidden ? "" : element.textContent));
+
+// Browsers that lack what the demo needs, made from this one by taking the
+// feature away before the page's scripts run.
+const missingFeatures = [
+  { name: "a browser without WebAssembly", expected: /cannot run WebAssembly, so/,
+    remove: () => { delete window.WebAssembly; } },
+  { name: "a browser without WebAssembly threads", expected: /cannot run WebAssembly threads/,
+    remove: () => {
+      const Memory = WebAssembly.Memory;
+      WebAssembly.Memory = function (descriptor) {
+        if (descriptor && descriptor.shared) throw new TypeError("no shared memory here");
+        return new Memory(descriptor);
+      };
+    } },
+];
+
 async function badConditionTests(browser, url, bareUrl) {
   await check("without the isolation headers the page says so", async () => {
     const { page } = await openPage(browser, `${bareUrl}?frames=5`);
-    const text = await page.$eval("#problem", (element) => (element.hidden ? "" : element.textContent));
+    const text = await problemText(page);
     await page.close();
     return /isolation headers/.test(text) ? null : `the page shows "${text}"`;
   });
+  for (const feature of missingFeatures)
+    await check(`${feature.name}: the page says so`, async () => {
+      const page = await browser.newPage();
+      await page.evaluateOnNewDocument(feature.remove);
+      await page.goto(`${url}?frames=5`);
+      const text = await problemText(page);
+      await page.close();
+      return feature.expected.test(text) ? null : `the page shows "${text}"`;
+    });
   await check("a missing picture: 'Error when opening input' in the log, and the demo goes on", async () => {
     const { page } = await openPage(browser, `${url}?frames=5&without=env.png`);
     await waitClosed(page);
