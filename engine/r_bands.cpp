@@ -57,27 +57,34 @@ int32 oneThreadBandRows(const velmor& engine, int32 forcedRows)
 	return int32(std::max<size_t>(1, std::min<size_t>(kBandBytes / rowBytes, size_t(INT32_MAX))));
 }
 
+int32 frameThreads(const velmor& engine, int32 threads, int32 pixelsPerThread)
+{
+	const int64 pixels = int64(std::max(engine.width, 0)) * int64(std::max(engine.height, 0));
+	const int64 worth = pixels / (pixelsPerThread > 0 ? pixelsPerThread : kPixelsPerThread);
+	return int32(std::clamp<int64>(worth, 1, std::max(threads, 1)));
+}
+
 RenderBands::RenderBands(velmor& engine, int32 threads) : engine(engine), rowStorage(size_t(threads)),
 	threadRows(size_t(threads))
 {
-	fitToImage();
+	// Every semaphore is in place before any worker looks for its own.
+	for (int32 t = 1; t < threads; t++)
+		starts.push_back(std::make_unique<std::binary_semaphore>(0));
 	for (int32 t = 1; t < threads; t++)
 		workers.emplace_back([this, t] { work(t); });
 }
 
 RenderBands::~RenderBands()
 {
-	{
-		std::lock_guard<std::mutex> lock(mutex);
-		stopping = true;
-	}
-	frameStarted.notify_all();
+	stopping.store(true);
+	for (auto& start : starts)
+		start->release();
 	for (std::thread& worker : workers)
 		worker.join();
 }
 
 // Row arrays and bands for the engine's current height.
-void RenderBands::fitToImage()
+void RenderBands::fitToImage(int32 participants)
 {
 	const int32 height = std::max(engine.height, 0);
 	for (size_t t = 0; t < rowStorage.size(); t++) {
@@ -86,42 +93,34 @@ void RenderBands::fitToImage()
 			threadRows[t] = rowArraysIn(rowStorage[t], height);
 		}
 	}
-	bandHeight = std::max(1, height / (threads() * kBandsPerThread));
+	bandHeight = std::max(1, height / (participants * kBandsPerThread));
 	bandCount = (height + bandHeight - 1) / bandHeight;
 }
 
-void RenderBands::draw(const FrameList& list, bool clearing)
+void RenderBands::draw(const FrameList& list, bool clearing, int32 participants)
 {
-	fitToImage();
-	{
-		std::lock_guard<std::mutex> lock(mutex);
-		this->list = &list;
-		this->clearing = clearing;
-		nextBand.store(0, std::memory_order_relaxed);
-		workersBusy = int32(workers.size());
-		frame++;
-	}
-	frameStarted.notify_all();
+	fitToImage(participants);
+	this->list = &list;
+	this->clearing = clearing;
+	nextBand.store(0, std::memory_order_relaxed);
+	workersBusy.store(participants - 1, std::memory_order_relaxed);
+	for (int32 t = 1; t < participants; t++)
+		starts[size_t(t - 1)]->release();
 	drawBands(0);
-	std::unique_lock<std::mutex> lock(mutex);
-	frameDone.wait(lock, [this] { return workersBusy == 0; });
+	frameDone.acquire();
 }
 
 void RenderBands::work(int32 thread)
 {
-	uint64 framesSeen = 0;
 	for (;;) {
-		{
-			std::unique_lock<std::mutex> lock(mutex);
-			frameStarted.wait(lock, [&] { return stopping || frame != framesSeen; });
-			if (stopping)
-				return;
-			framesSeen = frame;
-		}
+		starts[size_t(thread - 1)]->acquire();
+		if (stopping.load())
+			return;
 		drawBands(thread);
-		std::lock_guard<std::mutex> lock(mutex);
-		if (--workersBusy == 0)
-			frameDone.notify_one();
+		// The last one out has seen every other worker's rows (the count's
+		// changes form one chain) and hands them on with the release.
+		if (workersBusy.fetch_sub(1, std::memory_order_acq_rel) == 1)
+			frameDone.release();
 	}
 }
 

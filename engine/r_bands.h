@@ -11,8 +11,8 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <memory>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -42,6 +42,12 @@ private:
 // forcedRows when that is positive.
 int32 oneThreadBandRows(const velmor& engine, int32 forcedRows);
 
+// The threads worth waking for a frame of the engine's size, of threads
+// at hand: one per pixelsPerThread pixels (kPixelsPerThread when 0), at
+// least one. Waking a thread costs about as much as drawing a small image.
+constexpr int32 kPixelsPerThread = 320 * 240;
+int32 frameThreads(const velmor& engine, int32 threads, int32 pixelsPerThread);
+
 class RenderBands {
 public:
 	RenderBands(velmor& engine, int32 threads);
@@ -51,29 +57,32 @@ public:
 
 	int32 threads() const { return int32(workers.size()) + 1; }
 
-	// Draws the list on every band, and returns when all bands are done.
-	void draw(const FrameList& list, bool clearing);
+	// Draws the list on every band with the calling thread and
+	// participants - 1 of the workers, 2 <= participants <= threads(), and
+	// returns when all bands are done.
+	void draw(const FrameList& list, bool clearing, int32 participants);
 
 private:
 	velmor& engine;
 	const FrameList* list = nullptr;
 	std::vector<std::thread> workers;
+	// Worker t - 1 waits on starts[t - 1] for a frame or the end.
+	std::vector<std::unique_ptr<std::binary_semaphore>> starts;
 	// Each thread's row arrays, one image height each.
 	std::vector<std::vector<int32>> rowStorage;
 	std::vector<RowArrays> threadRows;
 	int32 bandHeight = 1;
 	int32 bandCount = 0;
 	bool clearing = false;
+	// The frame's fields above are written before its starts are released
+	// and read by the workers after they acquire theirs.
 
-	std::mutex mutex;
-	std::condition_variable frameStarted;
-	std::condition_variable frameDone;
-	uint64 frame = 0;          // frames started, under mutex
-	int32 workersBusy = 0;     // under mutex
-	bool stopping = false;     // under mutex
+	std::binary_semaphore frameDone{0};     // released by the last worker to finish
+	std::atomic<int32> workersBusy{0};      // the workers drawing the frame
+	std::atomic<bool> stopping{false};
 	std::atomic<int32> nextBand{0};
 
-	void fitToImage();
+	void fitToImage(int32 participants);
 	void work(int32 thread);
 	void drawBands(int32 thread);
 };

@@ -72,6 +72,9 @@ struct FrameCache {
 	// The rows of a band when renderScene draws on the calling thread; 0
 	// lets the image's width choose (oneThreadBandRows). For tests.
 	int32 oneThreadBandRows = 0;
+	// The pixels of image per thread woken for a frame; 0 lets the engine
+	// choose (frameThreads). For tests.
+	int32 pixelsPerRenderThread = 0;
 
 	FrameCache();
 	~FrameCache();

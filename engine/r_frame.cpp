@@ -154,17 +154,17 @@ void paintOnThisThread(velmor& engine)
 }
 
 // The triangles are listed on this thread; the bands draw the list, each
-// clearing its rows first when the frame is a whole one: on the threads of
-// the render bands, or one band after the other on this thread.
-void paintInBands(velmor& engine, FrameCache& cache, bool clearing, int32 bandRows)
+// clearing its rows first when the frame is a whole one: on threads of the
+// render bands, or one band after the other on this thread.
+void paintInBands(velmor& engine, FrameCache& cache, bool clearing, int32 bandRows, int32 threads)
 {
 	raster::FrameList& list = *cache.list;
 	list.start();
 	forEachFrontFace(engine, [&](int32 object, velmor_triangle* triangle, int32 mode) {
 		list.add(engine, object, triangle, mode);
 	});
-	if (cache.bands) {
-		cache.bands->draw(list, clearing);
+	if (threads > 1) {
+		cache.bands->draw(list, clearing, threads);
 		return;
 	}
 	const raster::Band image = raster::wholeImage(engine);
@@ -173,15 +173,19 @@ void paintInBands(velmor& engine, FrameCache& cache, bool clearing, int32 bandRo
 }
 
 // Paints on this thread or by bands, with the colour ramps built for the
-// frame and dropped after it, and ColorMap checked for the frame. On one thread a frame that is not cleared
-// gains nothing from bands, nor does an image that is one band high.
+// frame and dropped after it, and ColorMap checked for the frame; on as many
+// of the render threads as the image is worth. On one thread a frame that
+// is not cleared gains nothing from bands, nor does an image that is one
+// band high.
 void paint(velmor& engine, bool clearing)
 {
 	FrameCache& cache = FrameCache::of(engine);
 	cache.startFrame(engine);
 	const int32 bandRows = raster::oneThreadBandRows(engine, cache.oneThreadBandRows);
-	if (cache.bands || (clearing && bandRows < engine.height))
-		paintInBands(engine, cache, clearing, bandRows);
+	const int32 threads
+		= cache.bands ? raster::frameThreads(engine, cache.bands->threads(), cache.pixelsPerRenderThread) : 1;
+	if (threads > 1 || (clearing && bandRows < engine.height))
+		paintInBands(engine, cache, clearing, bandRows, threads);
 	else {
 		if (clearing)
 			raster::clearRows(engine, {0, engine.height});

@@ -287,8 +287,10 @@ public:
 	// Threads that draw each frame, by bands of whole rows; every band draws
 	// every triangle in the same order, so the image is the same for any
 	// count. 1, the default, draws on the calling thread alone; 0 uses one
-	// thread per core. The threads sleep between frames and end with the
-	// next call or the engine.
+	// thread per core. A frame wakes at most one thread per 320 x 240
+	// pixels of image (a smaller one is drawn on the calling thread alone),
+	// since waking one costs about as much as drawing such an image. The
+	// threads sleep between frames and end with the next call or the engine.
 	void setRenderThreads(int32 count);
 	int32 renderThreads() const;
 

@@ -6,6 +6,7 @@
 
 #include "DemoScene.h"
 #include "fuzz_bitmaps.h"
+#include "r_cache.h"
 #include "scene_program.h"
 
 namespace {
@@ -38,6 +39,7 @@ private:
 	void generateRotationObject();
 	void generateNodeNormals();
 	void addDemoScene();
+	void setRenderThreads(int32 threads);
 	void readNormal(velmor_vector& normal);
 
 	velmor& renderer;
@@ -83,7 +85,7 @@ void SceneProgram::step(SceneOp op)
 		case kGenerateNodeNormals: generateNodeNormals(); break;
 		case kAddDemoScene: addDemoScene(); break;
 		case kRender: render(input.byte() & 1); break;
-		case kSetRenderThreads: renderer.setRenderThreads(input.byte() % (kMaxRenderThreads + 1)); break;
+		case kSetRenderThreads: setRenderThreads(input.byte() % (kMaxRenderThreads + 1)); break;
 		case kSceneOps: break;
 	}
 }
@@ -270,6 +272,14 @@ void SceneProgram::generateNodeNormals()
 }
 
 // The demo scene names its objects 1 and 2, so it needs an empty scene.
+// Every thread draws, however small the image, so that the bands are
+// exercised too.
+void SceneProgram::setRenderThreads(int32 threads)
+{
+	renderer.setRenderThreads(threads);
+	raster::FrameCache::of(renderer).pixelsPerRenderThread = 1;
+}
+
 void SceneProgram::addDemoScene()
 {
 	if (renderer.objectCount != 0 || renderer.lightCount + 2 > kMaxLights || staticBakes == 0)

@@ -8,6 +8,7 @@
 #include "r_bands.h"
 #include "r_cache.h"
 #include "render_modes.h"
+#include "render_threads.h"
 #include "triangle_scene.h"
 
 namespace {
@@ -18,7 +19,7 @@ const int32 kThreadCounts[] = {2, 3, 8, 0};
 
 uint64 hashWithThreads(const DemoRun& run, int32 threads)
 {
-	return hashDemoRun(run, [&](velmor& engine) { engine.setRenderThreads(threads); });
+	return hashDemoRun(run, [&](velmor& engine) { drawOnThreads(engine, threads); });
 }
 
 // On one thread, with bands of that many rows; 0 lets the width choose.
@@ -74,6 +75,28 @@ TEST(RenderBands, OnOneThreadFewerRowsForWiderImages)
 	EXPECT_EQ(raster::oneThreadBandRows(wide, 5), 5);
 }
 
+// A frame wakes one thread per kPixelsPerThread pixels of image, at least
+// one, at most those at hand.
+TEST(RenderBands, ThreadsWokenForTheImageSize)
+{
+	struct Case {
+		const char* name;
+		int32 width, height, threads, pixelsPerThread, woken;
+	};
+	const Case cases[] = {
+		{"the demo's window: the calling thread alone", 200, 200, 15, 0, 1},
+		{"one thread's worth", 320, 240, 15, 0, 1},
+		{"four threads' worth", 640, 480, 15, 0, 4},
+		{"more than at hand", 1920, 1080, 15, 0, 15},
+		{"no rows", 1920, 0, 15, 0, 1},
+		{"every thread, as the tests ask", 16, 12, 3, 1, 3},
+	};
+	for (const Case& c : cases) {
+		const velmor engine(c.width, c.height);
+		EXPECT_EQ(raster::frameThreads(engine, c.threads, c.pixelsPerThread), c.woken) << c.name;
+	}
+}
+
 TEST(RenderBands, MoreThreadsThanRows)
 {
 	for (int32 mode : allModes()) {
@@ -91,7 +114,7 @@ TEST(RenderBands, PaintWithoutClearing)
 	std::vector<int32> images[2];
 	for (int32 threads : {1, 4}) {
 		auto engine = makeDemoScene(run);
-		engine->setRenderThreads(threads);
+		drawOnThreads(*engine, threads);
 		engine->renderScene();
 		demo_scene::turn(engine.get());
 		engine->paintObjects();
@@ -140,7 +163,7 @@ TEST(RenderBands, FarOffTriangles)
 				if (threads < 0)
 					setOneThreadBandRows(*scene.engine, 1);
 				else
-					scene.engine->setRenderThreads(threads);
+					drawOnThreads(*scene.engine, threads);
 				scene.engine->renderScene();
 				images[threads == 1 ? 0 : threads < 0 ? 2 : 1] = scene.image();
 			}

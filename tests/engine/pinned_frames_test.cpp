@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "demo_frames.h"
+#include "render_threads.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST_P(PinnedFrames, MatchTheirHash)
 TEST_P(PinnedFrames, MatchTheirHashInRenderBands)
 {
 	const PinnedRun& pinned = GetParam();
-	const uint64 hash = hashDemoRun(pinned.run, [](velmor& engine) { engine.setRenderThreads(4); });
+	const uint64 hash = hashDemoRun(pinned.run, [](velmor& engine) { drawOnThreads(engine, 4); });
 	EXPECT_EQ(hash, pinned.expected) << "0x" << std::hex << hash;
 }
 
