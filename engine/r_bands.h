@@ -74,8 +74,9 @@ private:
 	int32 bandHeight = 1;
 	int32 bandCount = 0;
 	bool clearing = false;
-	// The frame's fields above are written before its starts are released
-	// and read by the workers after they acquire theirs.
+	// draw writes list, the row storage, the band sizes and clearing before
+	// it releases the workers' starts; a worker reads them after acquiring
+	// its own.
 
 	std::binary_semaphore frameDone{0};     // released by the last worker to finish
 	std::atomic<int32> workersBusy{0};      // the workers drawing the frame

@@ -271,7 +271,6 @@ void SceneProgram::generateNodeNormals()
 	renderer.generateNodeNormals(index);
 }
 
-// The demo scene names its objects 1 and 2, so it needs an empty scene.
 // Every thread draws, however small the image, so that the bands are
 // exercised too.
 void SceneProgram::setRenderThreads(int32 threads)
@@ -280,6 +279,7 @@ void SceneProgram::setRenderThreads(int32 threads)
 	raster::FrameCache::of(renderer).pixelsPerRenderThread = 1;
 }
 
+// The demo scene names its objects 1 and 2, so it needs an empty scene.
 void SceneProgram::addDemoScene()
 {
 	if (renderer.objectCount != 0 || renderer.lightCount + 2 > kMaxLights || staticBakes == 0)
