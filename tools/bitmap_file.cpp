@@ -1,7 +1,6 @@
 // Decodes a picture with the translation kit and writes it in the kit's own
-// bitmap format (BitmapStream.h): how the browser build, which has no image
-// libraries, gets the demo's pictures, and how its tests read the native
-// program's.
+// bitmap format (BitmapStream.h): how the page's tests read the native
+// program's frames.
 //
 // Usage: velmor-bitmap-file INPUT OUTPUT
 #include <cstdio>
