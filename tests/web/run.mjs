@@ -8,6 +8,7 @@
 //                     [--scalar-demo velmor-demo] [--browser /usr/bin/chromium] [--frames N]
 //                     [--page-picture FILE]  (a picture of the page as the demo runs)
 //                     [--trig-native velmor-trig-tables --trig-web velmor-trig-tables.js]
+//                     [--make-models velmor-make-models --viewer velmor-view --import-check velmor-import-check.js]
 import { spawnSync, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
@@ -18,6 +19,7 @@ import {
 } from "./harness.mjs";
 import { useTests } from "./use.mjs";
 import { serverTests } from "./server.mjs";
+import { importTests } from "./import.mjs";
 
 const { values: options } = parseArgs({
   options: {
@@ -29,6 +31,9 @@ const { values: options } = parseArgs({
     "page-picture": { type: "string" },
     "trig-native": { type: "string" },
     "trig-web": { type: "string" },
+    "make-models": { type: "string" },
+    viewer: { type: "string" },
+    "import-check": { type: "string" },
     frames: { type: "string", default: "60" },
   },
 });
@@ -319,6 +324,7 @@ async function main() {
   };
   const browser = await launch(options.browser);
   await tableTest();
+  await importTests({ makeModels: options["make-models"], viewer: options.viewer, importCheck: options["import-check"] });
   await headerTest(browser, url);
   await modeTests(browser, url);
   if (options["page-picture"]) await pagePicture(browser, url, options["page-picture"]);
