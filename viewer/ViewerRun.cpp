@@ -40,7 +40,8 @@ std::unique_ptr<velmor> timed_prepare(const ViewerOptions& options)
 	const Clock::time_point start = Clock::now();
 	std::unique_ptr<velmor> renderer = prepare(options);
 	const double seconds = secondsSince(start);
-	if (renderer != nullptr && seconds >= kLongLoad) {
+	// --bench says the time of every load already.
+	if (renderer != nullptr && !options.bench && seconds >= kLongLoad) {
 		char took[64];
 		std::snprintf(took, sizeof took, "loaded in %.1f s", seconds);
 		tell(options.model, took);

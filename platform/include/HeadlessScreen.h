@@ -48,7 +48,7 @@ public:
 	// Gives the content a new size in pixels, as dragging the window's frame
 	// does; its top-left corner stays, and a side beyond the largest window
 	// is cut to it. B_BAD_VALUE for a side below 1, B_NOT_ALLOWED for a
-	// window made with B_NOT_RESIZABLE.
+	// window made with B_NOT_RESIZABLE or one that is full screen.
 	static status_t ResizeWindow(int32 width, int32 height, const char* title = nullptr);
 	// Another program's window over every window of ours. Returns its id, or
 	// an error.

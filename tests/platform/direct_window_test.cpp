@@ -227,6 +227,11 @@ TEST_F(DirectWindowTest, ResizingModifiesWithTheNewSizeInTheSameBuffer)
 	EXPECT_EQ(events[0].info.bits, shown[0].info.bits);
 	expectFullyVisible(events[0].info, {128, 64, 627, 463});
 	EXPECT_EQ(pixelAt(screenPixels(), 627, 463), 0x336699u) << "the grown part is not the window's";
+	// A full-screen window has the screen's size, which no user changes.
+	resizable->SetFullScreen(true);
+	EXPECT_EQ(HeadlessScreen::ResizeWindow(100, 100, "resizable"), B_NOT_ALLOWED);
+	resizable->SetFullScreen(false);
+	EXPECT_EQ(resizable->Bounds(), BRect(0, 0, 499, 399));
 	ASSERT_EQ(HeadlessScreen::RequestClose("resizable"), B_OK);
 	ASSERT_TRUE(resized->waitGone());
 }

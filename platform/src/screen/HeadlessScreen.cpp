@@ -116,7 +116,7 @@ status_t HeadlessScreen::ResizeWindow(int32 width, int32 height, const char* tit
 		return B_BAD_VALUE;
 	return with_window(title, [&](VirtualScreen& screen, int32 id) -> status_t {
 		WindowView view;
-		if (!screen.WindowInfo(id, &view) || !view.resizable)
+		if (!screen.WindowInfo(id, &view) || !view.resizable || view.fullScreen)
 			return B_NOT_ALLOWED;
 		screen.ResizeWindow(id, width, height).Wait();
 		return B_OK;

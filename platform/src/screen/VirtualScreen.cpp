@@ -355,7 +355,7 @@ Deliveries VirtualScreen::ResizeWindow(int32 id, int32 width, int32 height)
 {
 	std::lock_guard guard(fLock);
 	Window* window = find(id);
-	if (window == nullptr || !window->resizable)
+	if (window == nullptr || !window->resizable || window->fullScreen)
 		return {};
 	clipping_rect& place = window->place;
 	const clipping_rect resized = {place.left, place.top, place.left + std::clamp(width, 1, kMaxWindowSize) - 1,

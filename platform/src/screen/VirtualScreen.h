@@ -109,7 +109,8 @@ public:
 	// The user gave the content a new size, each side from 1 to the
 	// largest window, its top-left corner staying: the window's looper gets
 	// B_WINDOW_RESIZED with the floats "width" and "height", the size less
-	// one. Nothing for a window that is not resizable.
+	// one. Nothing for a window that is not resizable, or while it is full
+	// screen.
 	[[nodiscard]] Deliveries ResizeWindow(int32 id, int32 width, int32 height);
 	[[nodiscard]] Deliveries SetMinimized(int32 id, bool minimized);
 	// The window system says another window covers part or all of the
