@@ -42,11 +42,18 @@ bool write_last_frame(const RunRules& rules, const velmor& renderer, const RunRe
 	return write_screenshot(rules.program, frame, rules.screenshot);
 }
 
+uint32 window_flags(const FrameSource& source)
+{
+	const bool resizable = dynamic_cast<const ResizableFrameSource*>(&source) != nullptr;
+	return resizable ? B_NOT_ZOOMABLE : B_NOT_RESIZABLE | B_NOT_ZOOMABLE;
+}
+
 } // namespace
 
 RenderWindow::RenderWindow(const RenderWindowSetUp& setUp, BView* view, std::unique_ptr<FrameSource> source)
-	: BDirectWindow(setUp.bounds, setUp.title, B_TITLED_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE),
-	  rules(setUp.rules), exitStatus(setUp.exitStatus), source(std::move(source))
+	: BDirectWindow(setUp.bounds, setUp.title, B_TITLED_WINDOW, window_flags(*source), B_CURRENT_WORKSPACE),
+	  rules(setUp.rules), exitStatus(setUp.exitStatus), source(std::move(source)),
+	  resizing(dynamic_cast<ResizableFrameSource*>(this->source.get()))
 {
 	MoveTo(setUp.place);
 	SetWindowAlignment(B_BYTE_ALIGNMENT, 8, 0, 0, 0, 0, 0, 0, 0);
@@ -94,19 +101,22 @@ int32 RenderWindow::render()
 	velmor& renderer = source->begin();
 	drawnLast = &renderer;
 	RunReport run;
-	const bigtime_t start = system_time();
+	bigtime_t start = system_time();
 	while (const std::optional<Turn> turn
 		= buffer.forFrame([&](const WindowBuffer& known) { return turnOnce(renderer, known, run); })) {
 		if (*turn == Turn::drawn)
 			run.frames++;
+		// The run's time is that of the frames it is for.
+		if (*turn == Turn::standIn)
+			start = system_time();
 		// A start with the lock on shows nothing at all: it is said once.
 		if (*turn == Turn::paused && !std::exchange(run.pausedByScrollLock, true) && run.frames == 0)
 			std::fprintf(stderr, "%s: %s\n", rules.program, kPausing);
 		// A frame that could not be drawn is tried again later, even in a
 		// run without pauses, which would otherwise spin.
-		if (*turn != Turn::drawn)
+		if (*turn == Turn::paused || *turn == Turn::undrawable)
 			snooze(2 * kFramePause);
-		else if (rules.pauses)
+		else if (rules.pauses || *turn == Turn::standIn)
 			snooze(kFramePause);
 		closeWhenDone(run, start);
 	}
@@ -122,12 +132,23 @@ RenderWindow::Turn RenderWindow::turnOnce(velmor& begun, const WindowBuffer& kno
 	if (scroll_lock_on())
 		return Turn::paused;
 	velmor& renderer = source->current(begun);
-	drawnLast = &renderer;
+	if (const std::optional<std::string> title = source->newTitle())
+		SetTitle(title->c_str());
+	const Progress progress = source->progress();
+	if (progress == Progress::failed) {
+		run.failed = true;
+		return Turn::undrawable;
+	}
+	if (resizing != nullptr && (renderer.width != known.width || renderer.height != known.height))
+		resizing->resize(renderer, known.width, known.height);
 	source->turn(renderer);
 	const bigtime_t started = system_time();
 	renderer.renderScene();
 	const bigtime_t rendered = system_time();
 	copy_frame(renderer, known);
+	if (progress == Progress::loading)
+		return Turn::standIn;
+	drawnLast = &renderer;
 	run.rendering += rendered - started;
 	run.copying += system_time() - rendered;
 	return Turn::drawn;
@@ -139,7 +160,7 @@ void RenderWindow::closeWhenDone(const RunReport& run, bigtime_t start)
 {
 	const bool enoughFrames = rules.frames > 0 && run.frames >= rules.frames;
 	const bool longEnough = rules.seconds > 0 && double(system_time() - start) >= rules.seconds * 1e6;
-	if (!closeRequested && (enoughFrames || longEnough)) {
+	if (!closeRequested && (enoughFrames || longEnough || run.failed)) {
 		closeRequested = true;
 		PostMessage(B_QUIT_REQUESTED);
 	}
@@ -147,6 +168,8 @@ void RenderWindow::closeWhenDone(const RunReport& run, bigtime_t start)
 
 int finish_run(const RunRules& rules, const velmor& renderer, const RunReport& run, const FrameSource& source)
 {
+	if (run.failed)
+		return 1;
 	std::printf("%f frames/sec\n", double(run.frames) * 1000000.0 / double(std::max<bigtime_t>(run.elapsed, 1)));
 	std::fflush(stdout);
 	source.report(run);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <DirectWindow.h>
@@ -31,6 +32,16 @@ struct RunReport {
 	bigtime_t elapsed = 0;     // from the first turn to the end, microseconds
 	bigtime_t rendering = 0;   // of that, in renderScene
 	bigtime_t copying = 0;     // and copying the image into the frame buffer
+	bool failed = false;       // the source had nothing to show, and said why
+};
+
+// How far a source is with what its run is to show.
+enum class Progress {
+	ready,    // its renderer shows it
+	loading,  // its renderer is a stand-in until it is ready: drawn, but
+	          // counted towards no limit of the run and never its last frame
+	failed,   // nothing can be shown, and the source said why: the window
+	          // closes, and the run ends with status 1, no rate line, no picture
 };
 
 // The program's side of the loop: its scene on a renderer.
@@ -44,10 +55,22 @@ public:
 	// be another than begin() gave; it stays the source's, and one given
 	// before stays alive until this returns. By default the one begin() gave.
 	virtual velmor& current(velmor& begun) { return begun; }
+	// After current(): how far the source is. By default ready.
+	virtual Progress progress() const { return Progress::ready; }
+	// After current(): the window's new title, when it is to change.
+	virtual std::optional<std::string> newTitle() { return std::nullopt; }
 	// Before each frame: the scene turns.
 	virtual void turn(velmor& renderer) = 0;
 	// After the rate line: what else the program says of the run.
 	virtual void report(const RunReport& run) const = 0;
+};
+
+// A source whose frames follow the window's size: its window is resizable.
+class ResizableFrameSource : public FrameSource {
+public:
+	// Before a turn whose renderer is not the size of the window's content:
+	// the renderer made that size, its scene kept.
+	virtual void resize(velmor& renderer, int32 width, int32 height) = 0;
 };
 
 // How the window is made and what its run is asked for.
@@ -64,6 +87,11 @@ struct RenderWindowSetUp {
 // own draws the source's frames, from the moment the constructor returns
 // until the window closes. The window owns the view and the source.
 // Closing it (its close button, B_QUIT_REQUESTED) quits the application.
+//
+// The window of a ResizableFrameSource may be resized by the user, and its
+// view follows its sides. The render thread learns the content's new size
+// only between frames, from the frame buffer's notification, and draws the
+// next frame at that size. No frame is copied beyond the content.
 class RenderWindow final : public BDirectWindow {
 public:
 	RenderWindow(const RenderWindowSetUp& setUp, BView* view, std::unique_ptr<FrameSource> source);
@@ -72,7 +100,7 @@ public:
 	void DirectConnected(direct_buffer_info* info) override;
 
 private:
-	enum class Turn { drawn, paused, undrawable };
+	enum class Turn { drawn, standIn, paused, undrawable };
 
 	static int32 renderThread(void* data);
 	int32 render();
@@ -82,6 +110,7 @@ private:
 	const RunRules rules;
 	std::atomic<int>* const exitStatus;
 	const std::unique_ptr<FrameSource> source;
+	ResizableFrameSource* const resizing;  // the source, when the window is resizable; else null
 	DirectBuffer buffer;
 	thread_id thread;
 	// Render thread only.
@@ -92,5 +121,5 @@ private:
 // The end of a run: the average rate on standard output, the source's
 // report, then the last frame written as the rules ask. A run that Scroll
 // Lock kept from drawing any frame says so. 0, or 1 when the picture asked
-// for could not be given.
+// for could not be given or the run failed.
 int finish_run(const RunRules& rules, const velmor& renderer, const RunReport& run, const FrameSource& source);

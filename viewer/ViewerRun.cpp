@@ -21,9 +21,37 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Loads this long or longer say how long they took.
+constexpr double kLongLoad = 1.0;
+
 double secondsSince(Clock::time_point start)
 {
 	return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void fill_background(velmor& renderer, int32 colour)
+{
+	renderer.bgColor = int32(0xFF000000u | uint32(colour));
+	renderer.clearBackground();
+}
+
+std::unique_ptr<velmor> timed_prepare(const ViewerOptions& options)
+{
+	const Clock::time_point start = Clock::now();
+	std::unique_ptr<velmor> renderer = prepare(options);
+	const double seconds = secondsSince(start);
+	// --bench says the time of every load already.
+	if (renderer != nullptr && !options.bench && seconds >= kLongLoad) {
+		char took[64];
+		std::snprintf(took, sizeof took, "loaded in %.1f s", seconds);
+		tell(options.model, took);
+	}
+	return renderer;
+}
+
+std::string file_name(const std::string& model)
+{
+	return std::filesystem::path(model).filename().string();
 }
 
 // A texture file is read only where the model's folder admits it, and the
@@ -100,8 +128,7 @@ std::unique_ptr<velmor> prepare(const ViewerOptions& options)
 		[](const std::string& bytes) { return decode_bitmap(bytes.data(), bytes.size()); },
 		[&](const std::string& texture) { textures.complain(texture); }};
 	build_scene(renderer.get(), parts, options.mode, options.up);
-	renderer->bgColor = int32(0xFF000000u | uint32(options.background));
-	renderer->clearBackground();
+	fill_background(*renderer, options.background);
 	renderer->setRenderThreads(options.threads);
 	if (options.bench)
 		std::fprintf(stderr, "velmor-view: %s: %zu triangles in %zu meshes, loaded in %.3f s; the reading process peaked at %ld MB\n",
@@ -144,6 +171,35 @@ RunRules run_rules(const ViewerOptions& options)
 	return {"velmor-view", !options.bench, options.frames, 0, options.screenshot};
 }
 
+std::string window_title(const std::string& model)
+{
+	return file_name(model) + " - velmor-view";
+}
+
+std::string loading_title(const std::string& model)
+{
+	return "loading " + window_title(model);
+}
+
+std::unique_ptr<velmor> background_only(const ViewerOptions& options)
+{
+	auto renderer = std::make_unique<velmor>(options.width, options.height);
+	fill_background(*renderer, options.background);
+	return renderer;
+}
+
+FileLoad::FileLoad(const ViewerOptions& options, size_t file) : index(file)
+{
+	ViewerOptions chosen = options;
+	chosen.model = options.models[file];
+	result = std::async(std::launch::async, [chosen] { return timed_prepare(chosen); });
+}
+
+bool FileLoad::ended(std::chrono::milliseconds patience) const
+{
+	return result.wait_for(patience) == std::future_status::ready;
+}
+
 ModelFrames::ModelFrames(velmor& renderer, const ViewerOptions& options)
 	: shown(&renderer), options(options), mode(options.mode)
 {
@@ -157,24 +213,58 @@ ModelFrames::ModelFrames(std::unique_ptr<velmor> renderer, const ViewerOptions& 
 	owned = std::move(renderer);
 }
 
+ModelFrames::ModelFrames(std::unique_ptr<FileLoad> first, const ViewerOptions& options)
+	: ModelFrames(background_only(options), options)
+{
+	file = shownFile = first->file();
+	loading = std::move(first);
+	progressMade = Progress::loading;
+}
+
 velmor& ModelFrames::current(velmor&)
 {
+	if (loading == nullptr)
+		startLoad(input.fileSteps());
+	else if (loading->ended())
+		takeLoad();
+	return *shown;
+}
+
+void ModelFrames::startLoad(int32 steps)
+{
 	const auto count = int64(options.models.size());
-	const int64 steps = input.fileSteps() % count;
-	if (steps == 0)
-		return *shown;
-	const auto next = size_t((int64(file) + steps + count) % count);
-	ViewerOptions nextFile = options;
-	nextFile.model = options.models[next];
-	// One that cannot be read has said why; the one shown stays, and the
-	// next step goes on from the one tried.
-	file = next;
-	if (std::unique_ptr<velmor> renderer = prepare(nextFile)) {
+	const int64 step = steps % count;
+	if (step == 0)
+		return;
+	file = size_t((int64(file) + step + count) % count);
+	loading = std::make_unique<FileLoad>(options, file);
+	titleWanted = loading_title(options.models[file]);
+}
+
+// One that cannot be read has said why; the one shown stays, and the next
+// step goes on from the one tried. Without one shown, the run fails.
+void ModelFrames::takeLoad()
+{
+	std::unique_ptr<velmor> renderer = loading->take();
+	loading.reset();
+	if (renderer == nullptr && progressMade == Progress::loading) {
+		progressMade = Progress::failed;
+		return;
+	}
+	if (renderer != nullptr) {
 		set_mode(renderer.get(), mode);
 		owned = std::move(renderer);
 		shown = owned.get();
+		shownFile = file;
+		progressMade = Progress::ready;
 	}
-	return *shown;
+	titleWanted = window_title(options.models[shownFile]);
+}
+
+void ModelFrames::resize(velmor& renderer, int32 width, int32 height)
+{
+	renderer.resize(width, height);
+	fill_background(renderer, options.background);
 }
 
 // The frame asked for is the one shown, drawn before this turn.

@@ -2,8 +2,12 @@
 // memory or in a window.
 #pragma once
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "ModelInput.h"
 #include "RenderLoop.h"
@@ -31,20 +35,58 @@ void draw_frame(velmor& renderer);
 // What the options ask of a run, as the window loop takes it.
 RunRules run_rules(const ViewerOptions& options);
 
+// The window's title while the file is shown, and while it loads.
+std::string window_title(const std::string& model);
+std::string loading_title(const std::string& model);
+
+// A renderer of the options' size that shows only their background: what a
+// window shows while its first file loads.
+std::unique_ptr<velmor> background_only(const ViewerOptions& options);
+
+// One of the files given, prepared on a thread of its own. A load that
+// takes over a second says how long on standard error when it ends.
+class FileLoad {
+public:
+	// The file is an index of options.models.
+	FileLoad(const ViewerOptions& options, size_t file);
+	// Waits for the load to end.
+	~FileLoad() = default;
+
+	// Whether the load has ended, after waiting for it up to patience.
+	bool ended(std::chrono::milliseconds patience = std::chrono::milliseconds(0)) const;
+	// Once ended: the renderer, or null when the file could not be read,
+	// which was said. Once only.
+	std::unique_ptr<velmor> take() { return result.get(); }
+	size_t file() const { return index; }
+
+private:
+	size_t index;
+	std::future<std::unique_ptr<velmor>> result;
+};
+
 // The model turning, with the mouse's drags and wheel turns and the keys'
 // requests, the files given one after the other; for --bench the time per
 // frame after the rate line.
-class ModelFrames : public FrameSource {
+//
+// The file asked for next loads while the one shown goes on turning, and the
+// window's title says so; a step asked for meanwhile waits for the load.
+class ModelFrames : public ResizableFrameSource {
 public:
 	// The renderer of the first file, which stays the caller's.
 	ModelFrames(velmor& renderer, const ViewerOptions& options);
 	// The same, kept by the source.
 	ModelFrames(std::unique_ptr<velmor> renderer, const ViewerOptions& options);
+	// The first file still loading: until it is read the background is
+	// shown, and when it cannot be, the run fails.
+	ModelFrames(std::unique_ptr<FileLoad> first, const ViewerOptions& options);
 
 	velmor& begin() override { return *shown; }
-	// The next file's renderer, when one was asked for and it could be
-	// read; else the one shown.
+	// The file loaded last, when it could be read; else the one shown.
 	velmor& current(velmor& begun) override;
+	Progress progress() const override { return progressMade; }
+	std::optional<std::string> newTitle() override { return std::exchange(titleWanted, std::nullopt); }
+	// The background kept.
+	void resize(velmor& renderer, int32 width, int32 height) override;
 	void turn(velmor& model) override;
 	void report(const RunReport& run) const override;
 
@@ -53,10 +95,17 @@ public:
 	ModelInput input;
 
 private:
+	void startLoad(int32 steps);
+	void takeLoad();
+
 	velmor* shown;
 	std::unique_ptr<velmor> owned;  // the renderer shown, or null for the caller's
 	const ViewerOptions& options;
-	size_t file = 0;                // of options.models
+	size_t file = 0;                // of options.models, the one tried last
+	size_t shownFile = 0;           // the one shown
+	std::unique_ptr<FileLoad> loading;
+	Progress progressMade = Progress::ready;
+	std::optional<std::string> titleWanted;
 	int32 mode;
 	Pose starting;
 	// Render thread only.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include <Alert.h>
@@ -28,12 +28,14 @@ constexpr char kSignature[] = "application/x-pellaq.velmor-view";
 constexpr uint32 kShowKeys = 0x6B657973;  // 'keys'
 constexpr float kWindowLeft = 64;
 constexpr float kWindowTop = 64;
+// A load that ends within this shows the window only once it is ready.
+constexpr auto kQuickLoad = std::chrono::seconds(1);
 
 // Only a window wholly on the screen is drawn.
-bool fitsTheInMemoryScreen(const velmor& renderer)
+bool fitsTheInMemoryScreen(const ViewerOptions& options)
 {
-	return kWindowLeft + float(renderer.width) <= float(HeadlessScreen::kWidth)
-		&& kWindowTop + float(renderer.height) <= float(HeadlessScreen::kHeight);
+	return kWindowLeft + float(options.width) <= float(HeadlessScreen::kWidth)
+		&& kWindowTop + float(options.height) <= float(HeadlessScreen::kHeight);
 }
 
 // Takes the keys, F1 to F8 setting the mode of every object, Page Down and
@@ -43,7 +45,7 @@ bool fitsTheInMemoryScreen(const velmor& renderer)
 // closing; and the mouse's drags and wheel turns.
 class ModelView : public BView {
 public:
-	ModelView(BRect frame, ModelInput& input) : BView(frame, "model", B_FOLLOW_NONE, B_WILL_DRAW), input(input) {}
+	ModelView(BRect frame, ModelInput& input) : BView(frame, "model", B_FOLLOW_ALL_SIDES, B_WILL_DRAW), input(input) {}
 
 	void MouseDown(BPoint where) override
 	{
@@ -100,9 +102,10 @@ private:
 
 class ViewerApp : public BApplication {
 public:
-	ViewerApp(std::unique_ptr<velmor> renderer, const ViewerOptions& options, std::atomic<int>& exitStatus)
-		: BApplication(kSignature), renderer(std::move(renderer)), options(options), exitStatus(exitStatus),
-		  title(std::filesystem::path(options.model).filename().string() + " - velmor-view")
+	ViewerApp(std::unique_ptr<ModelFrames> source, const ViewerOptions& options, std::string title,
+		std::atomic<int>& exitStatus)
+		: BApplication(kSignature), source(std::move(source)), options(options), exitStatus(exitStatus),
+		  title(std::move(title))
 	{
 	}
 
@@ -120,41 +123,60 @@ public:
 	{
 		RenderWindowSetUp setUp;
 		setUp.title = title.c_str();
-		setUp.bounds = BRect(0, 0, float(renderer->width - 1), float(renderer->height - 1));
+		setUp.bounds = BRect(0, 0, float(options.width - 1), float(options.height - 1));
 		setUp.place = BPoint(kWindowLeft, kWindowTop);
 		setUp.focused = true;
 		setUp.rules = run_rules(options);
 		setUp.exitStatus = &exitStatus;
-		auto source = std::make_unique<ModelFrames>(std::move(renderer), options);
 		auto* view = new ModelView(setUp.bounds, source->input);
 		new RenderWindow(setUp, view, std::move(source));
 	}
 
 private:
-	std::unique_ptr<velmor> renderer;  // until the window's source takes it
+	std::unique_ptr<ModelFrames> source;  // until the window takes it
 	const ViewerOptions& options;
 	std::atomic<int>& exitStatus;
 	const std::string title;
 };
 
-} // namespace
-
-int run_window(std::unique_ptr<velmor> renderer, const ViewerOptions& options)
+int show(std::unique_ptr<ModelFrames> source, const ViewerOptions& options, const std::string& title)
 {
-	ViewerOptions shown = options;
-	if (screen_is_headless()) {
-		if (!fitsTheInMemoryScreen(*renderer)) {
-			std::fprintf(stderr, "velmor-view: no display, and the in-memory screen is too small: drawing without a window\n");
-			return run_headless(*renderer, options);
-		}
-		// Nobody would close the window.
-		shown.frames = std::max(shown.frames, 1);
-	}
 	std::atomic<int> exitStatus = 0;
-	auto* app = new ViewerApp(std::move(renderer), shown, exitStatus);
+	auto* app = new ViewerApp(std::move(source), options, title, exitStatus);
 	app->Run();
 	delete app;
 	return exitStatus.load();
+}
+
+// On the in-memory screen the window shows the frames asked for, at least
+// one, since nobody would close it.
+int run_in_memory(const ViewerOptions& options)
+{
+	std::unique_ptr<velmor> renderer = prepare(options);
+	if (renderer == nullptr)
+		return 1;
+	if (!fitsTheInMemoryScreen(options)) {
+		std::fprintf(stderr, "velmor-view: no display, and the in-memory screen is too small: drawing without a window\n");
+		return run_headless(*renderer, options);
+	}
+	ViewerOptions shown = options;
+	shown.frames = std::max(shown.frames, 1);
+	return show(std::make_unique<ModelFrames>(std::move(renderer), shown), shown, window_title(options.model));
+}
+
+} // namespace
+
+int run_window(const ViewerOptions& options)
+{
+	if (screen_is_headless())
+		return run_in_memory(options);
+	auto first = std::make_unique<FileLoad>(options, 0);
+	if (!first->ended(kQuickLoad))
+		return show(std::make_unique<ModelFrames>(std::move(first), options), options, loading_title(options.model));
+	std::unique_ptr<velmor> renderer = first->take();
+	if (renderer == nullptr)
+		return 1;
+	return show(std::make_unique<ModelFrames>(std::move(renderer), options), options, window_title(options.model));
 }
 
 } // namespace viewer

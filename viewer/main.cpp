@@ -20,10 +20,10 @@ int main(int argc, char** argv)
 	int exitCode = 0;
 	if (!viewer::parse_options(argc, argv, options, exitCode))
 		return exitCode;
+	if (!options.headless)
+		return viewer::run_window(options);
 	std::unique_ptr<velmor> renderer = viewer::prepare(options);
 	if (renderer == nullptr)
 		return 1;
-	if (options.headless)
-		return viewer::run_headless(*renderer, options);
-	return viewer::run_window(std::move(renderer), options);
+	return viewer::run_headless(*renderer, options);
 }

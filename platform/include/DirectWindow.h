@@ -44,10 +44,16 @@ class DirectConnection;
 
 // DirectConnected() is called on a thread of the kit's own: with
 // B_DIRECT_START when the window comes on the screen, B_DIRECT_MODIFY when it
-// moves or its visible part changes, and B_DIRECT_STOP before it leaves the
-// screen (hidden, minimised, closed) or the frame buffer changes. The buffer
-// stays valid until the hook returns, and from a START or MODIFY until the
-// next STOP returns. The screen shows what is written, on its own.
+// moves, is resized or its visible part changes, and B_DIRECT_STOP before it
+// leaves the screen (hidden, minimised, closed) or the frame buffer changes.
+// The buffer stays valid until the hook returns, and from a START or MODIFY
+// until the next STOP returns. The screen shows what is written, on its own.
+//
+// A resize comes as a MODIFY whose window_bounds have the new size, before
+// or after the window's thread hears of it (Window.h): from then on the
+// window may write only within the new bounds. Nothing is drawn for it: the
+// content's pixels hold what the frame buffer held there, in a part that
+// grew what was beside the window, until the window writes them.
 //
 // The hook must not wait for the window's thread: Hide(), Sync() and the
 // window's moves wait for the hook.

@@ -45,6 +45,11 @@ public:
 	// Moves the content's top-left corner, as dragging the window does.
 	static status_t MoveWindow(BPoint where, const char* title = nullptr);
 	static status_t SetMinimized(bool minimized, const char* title = nullptr);
+	// Gives the content a new size in pixels, as dragging the window's frame
+	// does; its top-left corner stays, and a side beyond the largest window
+	// is cut to it. B_BAD_VALUE for a side below 1, B_NOT_ALLOWED for a
+	// window made with B_NOT_RESIZABLE or one that is full screen.
+	static status_t ResizeWindow(int32 width, int32 height, const char* title = nullptr);
 	// Another program's window over every window of ours. Returns its id, or
 	// an error.
 	static int32 Cover(BRect area);

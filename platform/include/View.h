@@ -21,8 +21,10 @@ enum {
 	B_INSIDE_VIEW = 1,
 };
 
+// How a view follows its window's resizes.
 enum {
-	B_FOLLOW_NONE = 0,
+	B_FOLLOW_NONE = 0,       // keeps its place and size
+	B_FOLLOW_ALL_SIDES = 1,  // its right and bottom edges keep their distance from the window's
 };
 
 enum {
@@ -31,8 +33,9 @@ enum {
 
 class BView : public BHandler {
 public:
-	// frame is in the window's coordinates. Views keep their place and size,
-	// whatever the resizing mode, and draw nothing, whatever the flags.
+	// frame is in the window's coordinates. The resizing mode says how the
+	// view follows the window's resizes (its frame changes on the window's
+	// thread); views draw nothing, whatever the flags.
 	BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags);
 	~BView() override;
 
@@ -64,6 +67,7 @@ private:
 	friend class BWindow;
 
 	BRect fFrame;
+	const uint32 fResizingMode;
 	rgb_color fViewColor = {255, 255, 255, 255};
 	std::atomic<BWindow*> fWindow{nullptr};
 };

@@ -12,8 +12,9 @@ enum window_type {
 	B_TITLED_WINDOW = 1,
 };
 
-// Window flags. Windows are never resizable or zoomable here, so these only
-// say what the caller expects.
+// Window flags. A window without B_NOT_RESIZABLE may be resized by the user
+// through its frame; no window is zoomable, so B_NOT_ZOOMABLE only says what
+// the caller expects.
 enum {
 	B_NOT_RESIZABLE = 0x00000002,
 	B_NOT_ZOOMABLE = 0x00000040,
@@ -30,6 +31,12 @@ enum {
 // turns of the wheel (B_MOUSE_WHEEL_CHANGED with the float
 // "be:wheel_delta_y", positive when turned towards the user) to the focus
 // view's MessageReceived.
+//
+// A resize by the user changes the content area at once: Bounds() and
+// Frame() give the new size, and a direct window hears of it (see
+// DirectWindow.h). The window's thread then gets B_WINDOW_RESIZED: the views
+// that follow the window's sides (View.h) take their new frames, then
+// FrameResized() is called.
 class BWindow : public BLooper {
 public:
 	// frame is the content area, in screen coordinates.
@@ -62,6 +69,14 @@ public:
 	BRect Bounds() const;
 	// The content area in screen coordinates.
 	BRect Frame() const;
+	// On the window's thread, after a resize by the user: the content's new
+	// width and height less one, as Bounds() gives them. A later resize may
+	// already have changed Bounds() again; its own call follows.
+	virtual void FrameResized(float newWidth, float newHeight);
+
+	// The title the window system shows; any thread may call it, and it
+	// returns once the screen has taken it.
+	void SetTitle(const char* title);
 
 	// The window owns its views and deletes them with itself.
 	void AddChild(BView* child, BView* before = nullptr);
@@ -80,8 +95,11 @@ private:
 	void setFocus(BView* view, bool focus);
 	void dispatchKey(BMessage* message);
 	void dispatchMouse(BMessage* message);
+	void followResize(BMessage* message);
 
 	int32 fScreenId;
+	// The content's size as the views last followed it; the window's thread's.
+	BPoint fFollowedSize;
 	std::vector<BView*> fViews;
 	BView* fFocus = nullptr;
 };

@@ -109,7 +109,39 @@ public:
 	}
 
 	// Whether a window of the server, at any depth, has this title.
-	bool hasWindowTitled(const std::string& title) { return titled(DefaultRootWindow(display), title); }
+	bool hasWindowTitled(const std::string& title) { return windowTitled(title) != 0; }
+
+	// The first window of the server, at any depth, with this title; 0 for none.
+	Window windowTitled(const std::string& title) { return titled(DefaultRootWindow(display), title); }
+
+	// Whether such a window comes within the seconds.
+	bool waitForWindowTitled(const std::string& title, int seconds = 5)
+	{
+		for (int tries = 0; tries < seconds * 100; tries++, usleep(10000)) {
+			if (hasWindowTitled(title))
+				return true;
+		}
+		return false;
+	}
+
+	// The window's content on the screen.
+	Area contentOf(Window window)
+	{
+		XWindowAttributes attributes{};
+		Window child = 0;
+		int x = 0, y = 0;
+		XGetWindowAttributes(display, window, &attributes);
+		XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+		return {x, y, attributes.width, attributes.height};
+	}
+
+	// Asks for the window's content to take this size, as another program
+	// does, or the window manager for a drag of the frame.
+	void resize(Window window, int width, int height)
+	{
+		XResizeWindow(display, window, unsigned(width), unsigned(height));
+		XSync(display, False);
+	}
 
 	bool scrollLockLight()
 	{
@@ -126,7 +158,7 @@ public:
 	}
 
 private:
-	bool titled(Window window, const std::string& title)
+	Window titled(Window window, const std::string& title)
 	{
 		// Read as it is stored: a title in UTF-8 is no STRING for XFetchName.
 		XTextProperty name{};
@@ -134,16 +166,17 @@ private:
 			&& title == std::string(reinterpret_cast<const char*>(name.value), name.nitems);
 		if (name.value != nullptr)
 			XFree(name.value);
-		Window root = 0, parent = 0, *children = nullptr;
+		if (same)
+			return window;
+		Window root = 0, parent = 0, *children = nullptr, below = 0;
 		unsigned count = 0;
-		bool below = false;
-		if (!same && XQueryTree(display, window, &root, &parent, &children, &count) != 0) {
-			for (unsigned i = 0; i < count && !below; i++)
+		if (XQueryTree(display, window, &root, &parent, &children, &count) != 0) {
+			for (unsigned i = 0; i < count && below == 0; i++)
 				below = titled(children[i], title);
 			if (children != nullptr)
 				XFree(children);
 		}
-		return same || below;
+		return below;
 	}
 
 	std::string server;

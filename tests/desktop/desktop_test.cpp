@@ -515,6 +515,20 @@ TEST_F(Desktop, TheClickThatFocusesTheWindowLetsTheFunctionKeysWork)
 	});
 }
 
+// As another program, or a user's drag of the frame, asks the window
+// manager: the demo's window is not resizable, so it keeps its size.
+TEST_F(Desktop, AResizeRequestLeavesTheDemoAtItsSize)
+{
+	playOnDrawingDemo([&](Window demo) {
+		XResizeWindow(display(), demo, 2 * DISPLAY_X, DISPLAY_Y / 2);
+		XSync(display(), False);
+		usleep(kSettle);
+		const Area area = areaOf(demo);
+		EXPECT_EQ(std::make_pair(area.width, area.height), std::make_pair(int(DISPLAY_X), int(DISPLAY_Y)));
+		EXPECT_TRUE(changes(demo, kContent)) << "the demo does not draw after the request";
+	});
+}
+
 TEST_F(Desktop, TheWindowHasAnIconOfItsOwn)
 {
 	playOnDrawingDemo([&](Window demo) {

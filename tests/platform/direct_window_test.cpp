@@ -72,8 +72,8 @@ struct Recorder {
 // fills its content with its colour, at the place the info gives.
 class RecordingWindow : public BDirectWindow {
 public:
-	RecordingWindow(const char* title, std::shared_ptr<Recorder> recorder)
-		: BDirectWindow(BRect(0, 0, 199, 199), title, B_TITLED_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE),
+	RecordingWindow(const char* title, std::shared_ptr<Recorder> recorder, uint32 flags = B_NOT_RESIZABLE | B_NOT_ZOOMABLE)
+		: BDirectWindow(BRect(0, 0, 199, 199), title, B_TITLED_WINDOW, flags),
 		  fRecorder(std::move(recorder))
 	{
 		MoveTo(128, 64);
@@ -206,6 +206,34 @@ TEST_F(DirectWindowTest, MovingModifiesWithTheNewPlace)
 	// 8-byte alignment: the left edge goes to an even pixel.
 	expectFullyVisible(events[1].info, {40, 20, 239, 219});
 	EXPECT_EQ(pixelAt(screenPixels(), 40, 20), 0x336699u);
+}
+
+TEST_F(DirectWindowTest, ResizingModifiesWithTheNewSizeInTheSameBuffer)
+{
+	close();
+	auto resized = std::make_shared<Recorder>();
+	auto* resizable = new RecordingWindow("resizable", resized, 0);
+	resizable->Show();
+	resizable->Sync();
+	const std::vector<Event> shown = resized->take();
+	ASSERT_EQ(shown.size(), 1u);
+	ASSERT_NE(pixelAt(screenPixels(), 627, 463), 0x336699u);
+	resized->take();
+	ASSERT_EQ(HeadlessScreen::ResizeWindow(500, 400, "resizable"), B_OK);
+	ASSERT_EQ(HeadlessScreen::ResizeWindow(500, 400, "resizable"), B_OK);
+	const std::vector<Event> events = resized->take();
+	ASSERT_EQ(events.size(), 1u) << "the same size again is no change";
+	EXPECT_EQ(events[0].state, B_DIRECT_MODIFY);
+	EXPECT_EQ(events[0].info.bits, shown[0].info.bits);
+	expectFullyVisible(events[0].info, {128, 64, 627, 463});
+	EXPECT_EQ(pixelAt(screenPixels(), 627, 463), 0x336699u) << "the grown part is not the window's";
+	// A full-screen window has the screen's size, which no user changes.
+	resizable->SetFullScreen(true);
+	EXPECT_EQ(HeadlessScreen::ResizeWindow(100, 100, "resizable"), B_NOT_ALLOWED);
+	resizable->SetFullScreen(false);
+	EXPECT_EQ(resizable->Bounds(), BRect(0, 0, 499, 399));
+	ASSERT_EQ(HeadlessScreen::RequestClose("resizable"), B_OK);
+	ASSERT_TRUE(resized->waitGone());
 }
 
 TEST_F(DirectWindowTest, PartsOffTheScreenAreClipped)

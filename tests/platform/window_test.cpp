@@ -28,7 +28,10 @@ struct Key {
 // the threads they come on.
 class RecordingView : public BView {
 public:
-	explicit RecordingView(BRect frame) : BView(frame, "recording", B_FOLLOW_NONE, B_WILL_DRAW) {}
+	explicit RecordingView(BRect frame, uint32 resizingMode = B_FOLLOW_NONE)
+		: BView(frame, "recording", resizingMode, B_WILL_DRAW)
+	{
+	}
 
 	void KeyDown(const char* bytes, int32 numBytes) override
 	{
@@ -87,12 +90,21 @@ public:
 	bool focusOnClick = true;
 };
 
-// A window whose close answer a test sets, and that tells when it is gone.
+// A window whose close answer a test sets, that notes its resizes and the
+// thread they come on, and tells when it is gone.
 class TestWindow : public BWindow {
 public:
-	explicit TestWindow(const char* title, BRect frame = BRect(0, 0, 199, 199))
-		: BWindow(frame, title, B_TITLED_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE), gone(create_sem(0, "gone"))
+	explicit TestWindow(const char* title, BRect frame = BRect(0, 0, 199, 199),
+		uint32 flags = B_NOT_RESIZABLE | B_NOT_ZOOMABLE)
+		: BWindow(frame, title, B_TITLED_WINDOW, flags), gone(create_sem(0, "gone"))
 	{
+	}
+
+	void FrameResized(float newWidth, float newHeight) override
+	{
+		std::lock_guard guard(lock);
+		resizes.emplace_back(newWidth, newHeight);
+		resizedOn = std::this_thread::get_id();
 	}
 
 	~TestWindow() override
@@ -115,6 +127,9 @@ public:
 
 	std::atomic<bool> agreeToQuit{true};
 	std::thread::id askedOn;
+	std::mutex lock;
+	std::vector<BPoint> resizes;
+	std::thread::id resizedOn;
 	sem_id gone;
 	std::shared_ptr<Destruction> destroyedOn = std::make_shared<Destruction>();
 };
@@ -363,6 +378,68 @@ TEST_F(WindowTest, WaitsTakeTimeoutsOfAnySize)
 	EXPECT_EQ(HeadlessScreen::WaitForWindow("patient", INT64_MAX), B_OK);
 	EXPECT_EQ(HeadlessScreen::WaitUntilIdle(INT64_MAX), B_OK);
 	close(window, "patient");
+}
+
+TEST_F(WindowTest, AResizeGivesTheNewBoundsThenTheFollowingViewsAndTheHookOnTheWindowThread)
+{
+	auto* window = new TestWindow("resizable", BRect(0, 0, 199, 199), B_NOT_ZOOMABLE);
+	auto* staying = new RecordingView(BRect(0, 0, 99, 199));
+	auto* following = new RecordingView(BRect(100, 0, 199, 199), B_FOLLOW_ALL_SIDES);
+	window->AddChild(staying);
+	window->AddChild(following);
+	window->Show();
+	ASSERT_EQ(HeadlessScreen::ResizeWindow(300, 150, "resizable"), B_OK);
+	EXPECT_EQ(window->Bounds(), BRect(0, 0, 299, 149));
+	ASSERT_EQ(HeadlessScreen::ResizeWindow(320, 240, "resizable"), B_OK);
+	idle();
+	EXPECT_EQ(window->Bounds(), BRect(0, 0, 319, 239));
+	{
+		std::lock_guard guard(window->lock);
+		EXPECT_EQ(window->resizes, (std::vector<BPoint>{BPoint(299, 149), BPoint(319, 239)}));
+		EXPECT_NE(window->resizedOn, std::this_thread::get_id());
+		EXPECT_NE(window->resizedOn, std::thread::id());
+	}
+	EXPECT_EQ(staying->Frame(), BRect(0, 0, 99, 199));
+	EXPECT_EQ(following->Frame(), BRect(100, 0, 319, 239));
+	// The part the window grew by takes clicks for the view that grew.
+	ASSERT_EQ(HeadlessScreen::Click(BPoint(300, 230)), B_OK);
+	idle();
+	{
+		std::lock_guard guard(following->lock);
+		EXPECT_EQ(following->clicks, std::vector<BPoint>{BPoint(200, 230)});
+	}
+	close(window, "resizable");
+}
+
+TEST_F(WindowTest, ResizesOutsideTheRulesAreRefusedOrCut)
+{
+	auto* fixed = new TestWindow("fixed");
+	auto* resizable = new TestWindow("free", BRect(0, 0, 199, 199), 0);
+	fixed->Show();
+	resizable->Show();
+	EXPECT_EQ(HeadlessScreen::ResizeWindow(300, 300, "fixed"), B_NOT_ALLOWED);
+	EXPECT_EQ(fixed->Bounds(), BRect(0, 0, 199, 199));
+	EXPECT_EQ(HeadlessScreen::ResizeWindow(0, 300, "free"), B_BAD_VALUE);
+	EXPECT_EQ(HeadlessScreen::ResizeWindow(300, -1, "free"), B_BAD_VALUE);
+	EXPECT_EQ(HeadlessScreen::ResizeWindow(300, 300, "nobody"), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(resizable->Bounds(), BRect(0, 0, 199, 199));
+	ASSERT_EQ(HeadlessScreen::ResizeWindow(INT_MAX, 1, "free"), B_OK);
+	EXPECT_EQ(resizable->Bounds(), BRect(0, 0, 8191, 0));
+	close(fixed, "fixed");
+	close(resizable, "free");
+}
+
+TEST_F(WindowTest, ANewTitleIsTheOneTheScreenKnows)
+{
+	auto* window = new TestWindow("before");
+	window->Show();
+	window->SetTitle("after");
+	BRect frame;
+	EXPECT_EQ(HeadlessScreen::GetWindowFrame(&frame, "before"), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(HeadlessScreen::GetWindowFrame(&frame, "after"), B_OK);
+	window->SetTitle(nullptr);
+	EXPECT_EQ(HeadlessScreen::GetWindowFrame(&frame, ""), B_OK);
+	close(window, "");
 }
 
 TEST_F(WindowTest, DriverCallsOnMissingWindowsFail)

@@ -2,13 +2,17 @@
 // server's own input (XTest): the function keys choose the render mode, as
 // the demo's do, and the viewer's own keys stop the turn, reset the view,
 // take the next up axis or file, write the frame, show the keys and close
-// the window. The window's last frame after the
-// keys is the frame drawn without a window in the mode and pose they chose.
+// the window; the window is resized as the window manager resizes it. The
+// window's last frame after the keys is the frame drawn without a window in
+// the mode, pose and size they chose. A model that takes seconds to read
+// has the window up meanwhile.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -25,13 +29,16 @@ namespace {
 
 // Where the viewer puts its window's content, and at what size here.
 constexpr x_session::Area kContent = {64, 64, 160, 160};
+// The size a test resizes the window to.
+constexpr int kResizedWidth = 280;
+constexpr int kResizedHeight = 140;
 
 // What the window shows after a pause of several frames (one is drawn
 // every 20 ms or so).
-std::vector<uint32_t> settled(x_session::XSession& x)
+std::vector<uint32_t> settled(x_session::XSession& x, const x_session::Area& content = kContent)
 {
 	std::this_thread::sleep_for(std::chrono::milliseconds(300));
-	return x.pixels(kContent);
+	return x.pixels(content);
 }
 
 struct Session {
@@ -46,6 +53,7 @@ struct Session {
 	std::vector<std::string> files = {"figure"};
 	std::string shown = "figure";
 	const char* up = "+Y";  // the up axis of the last frame, which U steps through and says
+	const char* size = "160x160";  // of the last frame
 };
 
 // The turn stopped and the starting pose again, which the 180th frame of a
@@ -117,15 +125,59 @@ std::string writtenFile(const std::string& name, const std::string& folder)
 		folder);
 }
 
-std::function<void(x_session::XSession&)> stepsThroughFiles(std::vector<KeySym> keys)
+// The title names the file shown after the steps.
+std::function<void(x_session::XSession&)> stepsThroughFiles(std::vector<KeySym> keys, std::string shown)
 {
-	return [keys](x_session::XSession& x) {
+	return [keys, shown](x_session::XSession& x) {
 		for (KeySym key : keys) {
 			x.press(key);
 			settled(x);
 		}
+		EXPECT_TRUE(x.waitForWindowTitled(shown + ".obj - velmor-view")) << "the title does not name " << shown;
 		startingPoseAndClose(x, XK_q);
 	};
+}
+
+// The width over the height of what is not the black background.
+double proportions(const std::vector<uint32_t>& pixels, int width)
+{
+	int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
+	for (size_t i = 0; i < pixels.size(); i++) {
+		if ((pixels[i] & 0xFFFFFF) == 0)
+			continue;
+		const int x = int(i % size_t(width)), y = int(i / size_t(width));
+		left = std::min(left, x);
+		right = std::max(right, x);
+		top = std::min(top, y);
+		bottom = std::max(bottom, y);
+	}
+	return right < left ? 0 : double(right - left + 1) / double(bottom - top + 1);
+}
+
+// The window's content once it has the size, or as it is after five seconds.
+x_session::Area contentSized(x_session::XSession& x, Window window, int width, int height)
+{
+	x_session::Area content = x.contentOf(window);
+	for (int tries = 0; tries < 500 && (content.width != width || content.height != height); tries++, usleep(10000))
+		content = x.contentOf(window);
+	return content;
+}
+
+// The stopped model, resized by the window manager, is drawn over the whole
+// new content at the same proportions.
+void resized(x_session::XSession& x)
+{
+	startingPose(x);
+	const double before = proportions(x.pixels(kContent), kContent.width);
+	const Window window = x.windowTitled("figure.obj - velmor-view");
+	x.resize(window, kResizedWidth, kResizedHeight);
+	const x_session::Area content = contentSized(x, window, kResizedWidth, kResizedHeight);
+	EXPECT_EQ(content.width, kResizedWidth);
+	EXPECT_EQ(content.height, kResizedHeight);
+	const double after = proportions(settled(x, content), content.width);
+	EXPECT_GT(before, 0);
+	EXPECT_NEAR(after, before, 0.03 * before) << "the model's width over its height before and after the resize";
+	x.press(XK_q);
 }
 
 void PrintTo(const Session& c, std::ostream* os)
@@ -142,11 +194,12 @@ const Session kSessions[] = {
 	{"HShowsTheKeys", keysShown, 4},
 	{"SWritesTheFrameShown", pictureTaken, 4, true},
 	{"UTakesTheNextUpAxis", keysThenStartingPose({XK_u}), 4, false, {"figure"}, "figure", "+Z"},
-	{"PageDownToTheNextFile", stepsThroughFiles({XK_Next}), 4, false, {"cube", "figure"}, "figure"},
+	{"PageDownToTheNextFile", stepsThroughFiles({XK_Next}, "figure"), 4, false, {"cube", "figure"}, "figure"},
 	// Up from the first is the last; a file that cannot be read leaves the
 	// one shown.
-	{"PageUpAroundAndPastABrokenFile", stepsThroughFiles({XK_Prior, XK_Prior}), 4, false, {"cube", "empty", "figure"},
-		"figure"},
+	{"PageUpAroundAndPastABrokenFile", stepsThroughFiles({XK_Prior, XK_Prior}, "figure"), 4, false,
+		{"cube", "empty", "figure"}, "figure"},
+	{"ResizedDrawsAtTheNewSize", resized, 4, false, {"figure"}, "figure", "+Y", "280x140"},
 };
 
 class ViewerSessions : public testing::TestWithParam<Session> {};
@@ -182,7 +235,7 @@ TEST_P(ViewerSessions, EndWithTheFrameTheyAskedFor)
 	EXPECT_TRUE(titled) << "the window's title does not name the file";
 	ASSERT_EQ(inWindow.exitStatus, 0);
 
-	ASSERT_EQ(viewer_test::run_viewer({"--headless", "--size", "160x160", "--frames", "180", "--mode",
+	ASSERT_EQ(viewer_test::run_viewer({"--headless", "--size", GetParam().size, "--frames", "180", "--mode",
 		std::to_string(GetParam().mode), "--up", GetParam().up, "--screenshot", folder + "/memory.png", model}, folder)
 				  .exitStatus, 0);
 	const std::string window = viewer_test::contents(folder + "/window.png");
@@ -207,5 +260,110 @@ TEST_P(ViewerSessions, EndWithTheFrameTheyAskedFor)
 
 INSTANTIATE_TEST_SUITE_P(Desktop, ViewerSessions, testing::ValuesIn(kSessions),
 	[](const testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
+
+// A model that takes seconds to read, written once for the cases.
+class ViewerLoading : public testing::Test {
+protected:
+	static void SetUpTestSuite()
+	{
+		folder = viewer_test::fresh_folder("long-load");
+		model = model_files::write_model(model_files::sphere(2000000), model_files::Format::ply, folder);
+	}
+
+	static void TearDownTestSuite() { std::filesystem::remove_all(folder); }
+
+	// Whether every pixel of the content is the background asked for.
+	static bool onlyBackground(const std::vector<uint32_t>& pixels)
+	{
+		return !pixels.empty()
+			&& std::all_of(pixels.begin(), pixels.end(), [](uint32_t pixel) { return (pixel & 0xFFFFFF) == kBackground; });
+	}
+
+	// Waits up to half a minute for the content to be, or not to be, only
+	// the background.
+	static bool waitForBackground(x_session::XSession& x, bool only)
+	{
+		for (int tries = 0; tries < 3000; tries++, usleep(10000)) {
+			if (onlyBackground(x.pixels(kContent)) == only)
+				return true;
+		}
+		return false;
+	}
+
+	// The viewer on the model, with more arguments, while hands play.
+	static viewer_test::Run runWhile(x_session::XSession& x, const std::vector<std::string>& more,
+		const std::function<void()>& hands)
+	{
+		setenv("DISPLAY", x.name().c_str(), 1);
+		for (const char* variable : {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "VELMOR_SCREEN"})
+			unsetenv(variable);
+		viewer_test::Run run;
+		std::thread viewer([&] {
+			std::vector<std::string> arguments = {"--size", "160x160", "--frames", "1000000", "--background", "336699"};
+			arguments.insert(arguments.end(), more.begin(), more.end());
+			arguments.push_back(model);
+			run = viewer_test::run_viewer(arguments, folder);
+		});
+		hands();
+		viewer.join();
+		unsetenv("DISPLAY");
+		return run;
+	}
+
+	static bool said(const viewer_test::Run& run, const std::function<bool(const std::string&)>& line)
+	{
+		return std::any_of(run.errorLines.begin(), run.errorLines.end(), line);
+	}
+
+	static constexpr uint32_t kBackground = 0x336699;
+	static const char* const kLoadingTitle;
+	static inline std::string folder;
+	static inline std::string model;
+};
+
+const char* const ViewerLoading::kLoadingTitle = "loading sphere.ply - velmor-view";
+
+// The window is up with the background while the model loads, then shows
+// it, and the time taken is said.
+TEST_F(ViewerLoading, ShowsTheWindowAndTheBackgroundMeanwhile)
+{
+	x_session::XSession x;
+	if (!x.open())
+		GTEST_SKIP() << x.absence();
+	bool loadingTitled = false, backgroundShown = false, titled = false, modelShown = false;
+	const viewer_test::Run run = runWhile(x, {}, [&] {
+		loadingTitled = x.waitForWindowTitled(kLoadingTitle);
+		backgroundShown = loadingTitled && waitForBackground(x, true);
+		titled = backgroundShown && x.waitForWindowTitled("sphere.ply - velmor-view", 30);
+		modelShown = titled && waitForBackground(x, false);
+		x.click(kContent);
+		x.press(XK_q);
+	});
+	EXPECT_TRUE(loadingTitled) << "no window titled \"" << kLoadingTitle << "\"";
+	EXPECT_TRUE(backgroundShown) << "the loading window does not show the background";
+	EXPECT_TRUE(titled) << "the title does not name the file once it is read";
+	EXPECT_TRUE(modelShown) << "the model is not drawn once it is read";
+	EXPECT_EQ(run.exitStatus, 0);
+	const std::string start = "velmor-view: " + model + ": loaded in ";
+	EXPECT_TRUE(said(run, [&](const std::string& line) {
+		return line.rfind(start, 0) == 0 && line.size() > start.size() + 2 && line.ends_with(" s");
+	})) << "the time taken is not said";
+}
+
+// A read given up after the window came: the window closes on its own, and
+// the run fails with the reason.
+TEST_F(ViewerLoading, AReadGivenUpClosesTheWindow)
+{
+	x_session::XSession x;
+	if (!x.open())
+		GTEST_SKIP() << x.absence();
+	bool loadingTitled = false;
+	const viewer_test::Run run
+		= runWhile(x, {"--import-seconds", "2"}, [&] { loadingTitled = x.waitForWindowTitled(kLoadingTitle); });
+	EXPECT_TRUE(loadingTitled) << "no window titled \"" << kLoadingTitle << "\"";
+	EXPECT_EQ(run.exitStatus, 1);
+	EXPECT_TRUE(said(run, [&](const std::string& line) { return line.rfind("velmor-view: " + model + ": ", 0) == 0; }))
+		<< "the reason is not said";
+}
 
 } // namespace

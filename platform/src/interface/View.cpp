@@ -2,7 +2,8 @@
 
 #include <Window.h>
 
-BView::BView(BRect frame, const char* name, uint32, uint32) : BHandler(name), fFrame(frame)
+BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32)
+	: BHandler(name), fFrame(frame), fResizingMode(resizingMode)
 {
 }
 

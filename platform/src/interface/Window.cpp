@@ -29,9 +29,12 @@ BRect to_bounds(const clipping_rect& frame)
 
 } // namespace
 
-BWindow::BWindow(BRect frame, const char* title, window_type, uint32, uint32)
-	: BLooper(thread_name(title).c_str()), fScreenId(the_screen().OpenWindow(this, frame, title))
+BWindow::BWindow(BRect frame, const char* title, window_type, uint32 flags, uint32)
+	: BLooper(thread_name(title).c_str()),
+	  fScreenId(the_screen().OpenWindow(this, frame, title, (flags & B_NOT_RESIZABLE) == 0))
 {
+	const BRect bounds = Bounds();
+	fFollowedSize = BPoint(bounds.Width(), bounds.Height());
 	add_window(this);
 }
 
@@ -68,6 +71,9 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target)
 			if (fFocus != nullptr)
 				fFocus->MessageReceived(message);
 			break;
+		case B_WINDOW_RESIZED:
+			followResize(message);
+			break;
 		default:
 			BLooper::DispatchMessage(message, target);
 			break;
@@ -101,6 +107,30 @@ void BWindow::dispatchMouse(BMessage* message)
 		else
 			(*found)->MouseMoved(inView, B_INSIDE_VIEW, nullptr);
 	}
+}
+
+void BWindow::followResize(BMessage* message)
+{
+	BPoint size;
+	if (message->FindFloat("width", &size.x) != B_OK || message->FindFloat("height", &size.y) != B_OK)
+		return;
+	for (BView* view : fViews) {
+		if (view->fResizingMode == B_FOLLOW_ALL_SIDES) {
+			view->fFrame.right += size.x - fFollowedSize.x;
+			view->fFrame.bottom += size.y - fFollowedSize.y;
+		}
+	}
+	fFollowedSize = size;
+	FrameResized(size.x, size.y);
+}
+
+void BWindow::FrameResized(float, float)
+{
+}
+
+void BWindow::SetTitle(const char* title)
+{
+	the_screen().SetTitle(fScreenId, title != nullptr ? title : "");
 }
 
 void BWindow::Show()

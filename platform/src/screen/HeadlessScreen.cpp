@@ -110,6 +110,19 @@ status_t HeadlessScreen::SetMinimized(bool minimized, const char* title)
 	});
 }
 
+status_t HeadlessScreen::ResizeWindow(int32 width, int32 height, const char* title)
+{
+	if (width < 1 || height < 1)
+		return B_BAD_VALUE;
+	return with_window(title, [&](VirtualScreen& screen, int32 id) -> status_t {
+		WindowView view;
+		if (!screen.WindowInfo(id, &view) || !view.resizable || view.fullScreen)
+			return B_NOT_ALLOWED;
+		screen.ResizeWindow(id, width, height).Wait();
+		return B_OK;
+	});
+}
+
 int32 HeadlessScreen::Cover(BRect area)
 {
 	VirtualScreen* screen = headless_screen();

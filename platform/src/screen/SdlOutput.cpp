@@ -173,6 +173,7 @@ private:
 		clipping_rect applied = {0, 0, -1, -1};
 		bool visible = false;
 		bool fullScreen = false;
+		std::string title;
 	};
 
 	template<typename T>
@@ -193,6 +194,7 @@ private:
 	void handleSystemEvent(const SDL_SysWMmsg& message);
 	bool placeContent(Shown& shown, int32 x, int32 y);
 	void followMove(int32 id, Shown& shown, int32 x, int32 y);
+	void followResize(int32 id, Shown& shown, int32 width, int32 height);
 	void updateScrollLock(bool fallback);
 	void reconcile(int32 id);
 	void create(int32 id, const WindowView& view);
@@ -555,6 +557,10 @@ void SdlOutput::handleWindowEvent(int32 id, const SDL_WindowEvent& event)
 			if (!shown.fullScreen && !placeContent(shown, event.data1, event.data2))
 				followMove(id, shown, event.data1, event.data2);
 			break;
+		case SDL_WINDOWEVENT_SIZE_CHANGED:
+			if (!shown.fullScreen)
+				followResize(id, shown, event.data1, event.data2);
+			break;
 		case SDL_WINDOWEVENT_MINIMIZED:
 		case SDL_WINDOWEVENT_HIDDEN:
 			// Hidden by us when the window is not to be visible.
@@ -625,6 +631,17 @@ void SdlOutput::followMove(int32 id, Shown& shown, int32 x, int32 y)
 	hand_on(fScreen->MoveWindow(id, left, top));
 }
 
+// The user resized the window: its content on the virtual screen is the
+// window's size in the screen's pixels.
+void SdlOutput::followResize(int32 id, Shown& shown, int32 width, int32 height)
+{
+	const int32 columns = std::max(width / fScale, 1);
+	const int32 rows = std::max(height / fScale, 1);
+	shown.applied.right = shown.applied.left + columns - 1;
+	shown.applied.bottom = shown.applied.top + rows - 1;
+	hand_on(fScreen->ResizeWindow(id, columns, rows));
+}
+
 void SdlOutput::handleKey(int32 id, const SDL_KeyboardEvent& event)
 {
 	if (event.keysym.sym == SDLK_SCROLLLOCK && event.type == SDL_KEYDOWN && event.repeat == 0)
@@ -658,6 +675,10 @@ void SdlOutput::reconcile(int32 id)
 	Shown& shown = fShown[id];
 	if (shown.window == nullptr)
 		return;
+	if (view.title != shown.title) {
+		SDL_SetWindowTitle(shown.window, view.title.c_str());
+		shown.title = view.title;
+	}
 	if (view.fullScreen != shown.fullScreen) {
 		SDL_SetWindowFullscreen(shown.window, view.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 		shown.fullScreen = view.fullScreen;
@@ -685,9 +706,10 @@ void SdlOutput::create(int32 id, const WindowView& view)
 	Shown& shown = fShown[id];
 	const SDL_Point place = placeOnDisplay(frame);
 	shown.window = SDL_CreateWindow(view.title.c_str(), place.x, place.y, (frame.right - frame.left + 1) * fScale,
-		(frame.bottom - frame.top + 1) * fScale, SDL_WINDOW_HIDDEN);
+		(frame.bottom - frame.top + 1) * fScale, SDL_WINDOW_HIDDEN | (view.resizable ? SDL_WINDOW_RESIZABLE : 0));
 	if (shown.window == nullptr)
 		return;
+	shown.title = view.title;
 	set_window_icon(shown.window);
 	if (x11_events::watch(shown.window)) {
 		shown.xWindow = x11_events::x_window_of(shown.window);

@@ -10,8 +10,10 @@
 // and posts the user's input to the windows' loopers.
 //
 // What SDL tells, and so what the direct windows hear of: a window hidden,
-// shown, minimised, restored or exposed, and moved (including partly off the
-// display, which clips it). On X11 the server also tells when another
+// shown, minimised, restored or exposed, moved (including partly off the
+// display, which clips it), and resized by the user where it is resizable:
+// its content becomes the window's new size divided by the factor, rounded
+// down. Retitling a window retitles its real one. On X11 the server also tells when another
 // window covers ours (x11_events.h); elsewhere a covered window is still
 // taken as fully visible. Focus changes are not occlusion and are ignored.
 #pragma once

@@ -26,6 +26,7 @@ struct VirtualScreen::Window {
 	bool minimized = false;
 	bool obscured = false;
 	bool fullScreen = false;
+	bool resizable = false;
 	uint64 activation = 0;
 	DirectState pushed;
 	uint64 ticket = 0;
@@ -123,7 +124,7 @@ clipping_rect VirtualScreen::Frame() const
 	return {0, 0, fWidth - 1, fHeight - 1};
 }
 
-int32 VirtualScreen::OpenWindow(BLooper* looper, const BRect& frame, const char* title)
+int32 VirtualScreen::OpenWindow(BLooper* looper, const BRect& frame, const char* title, bool resizable)
 {
 	std::lock_guard guard(fLock);
 	if (fNextWindowId == std::numeric_limits<int32>::max())
@@ -133,6 +134,7 @@ int32 VirtualScreen::OpenWindow(BLooper* looper, const BRect& frame, const char*
 	window->title = title != nullptr ? title : "";
 	window->looper = looper;
 	window->place = window_place(frame);
+	window->resizable = resizable;
 	window->activation = ++fActivations;
 	fWindows.emplace(id, std::move(window));
 	changed(id);
@@ -209,6 +211,16 @@ Deliveries VirtualScreen::SetFullScreen(int32 id, bool fullScreen)
 	return changed(id);
 }
 
+void VirtualScreen::SetTitle(int32 id, const std::string& title)
+{
+	std::lock_guard guard(fLock);
+	Window* window = find(id);
+	if (window == nullptr || window->title == title)
+		return;
+	window->title = title;
+	changed(id);
+}
+
 void VirtualScreen::Sync(int32 id)
 {
 	if (fOutput != nullptr)
@@ -229,7 +241,7 @@ bool VirtualScreen::WindowInfo(int32 id, WindowView* view) const
 	const Window* window = find(id);
 	if (window == nullptr)
 		return false;
-	*view = {window->title, frameOf(*window), window->shown, window->minimized, window->fullScreen};
+	*view = {window->title, frameOf(*window), window->shown, window->minimized, window->fullScreen, window->resizable};
 	return true;
 }
 
@@ -337,6 +349,25 @@ status_t VirtualScreen::RequestClose(int32 id)
 	BMessage message(B_QUIT_REQUESTED);
 	std::lock_guard guard(fLock);
 	return post(id, message);
+}
+
+Deliveries VirtualScreen::ResizeWindow(int32 id, int32 width, int32 height)
+{
+	std::lock_guard guard(fLock);
+	Window* window = find(id);
+	if (window == nullptr || !window->resizable || window->fullScreen)
+		return {};
+	clipping_rect& place = window->place;
+	const clipping_rect resized = {place.left, place.top, place.left + std::clamp(width, 1, kMaxWindowSize) - 1,
+		place.top + std::clamp(height, 1, kMaxWindowSize) - 1};
+	if (resized == place)
+		return {};
+	place = resized;
+	BMessage message(B_WINDOW_RESIZED);
+	message.AddFloat("width", float(resized.right - resized.left));
+	message.AddFloat("height", float(resized.bottom - resized.top));
+	post(id, message);
+	return changed(id);
 }
 
 Deliveries VirtualScreen::SetMinimized(int32 id, bool minimized)

@@ -39,13 +39,14 @@ struct WindowView {
 	bool shown;
 	bool minimized;
 	bool fullScreen;
+	bool resizable;  // by the user
 };
 
 class ScreenOutput {
 public:
 	virtual ~ScreenOutput() = default;
-	// The window was opened, closed, shown, hidden, moved or made full
-	// screen; WindowInfo() tells how it is now. Called with the screen
+	// The window was opened, closed, shown, hidden, moved, resized, made
+	// full screen or retitled; WindowInfo() tells how it is now. Called with the screen
 	// locked: it must only take note.
 	virtual void WindowChanged(int32 id) = 0;
 	// Returns once the changes noted so far are carried out and the input
@@ -78,7 +79,7 @@ public:
 	clipping_rect Frame() const;
 
 	// The application's side.
-	int32 OpenWindow(BLooper* looper, const BRect& frame, const char* title);
+	int32 OpenWindow(BLooper* looper, const BRect& frame, const char* title, bool resizable);
 	void CloseWindow(int32 id);
 	void AttachDirect(int32 id, std::shared_ptr<DirectConnection> connection);
 	void DetachDirect(int32 id);
@@ -86,6 +87,7 @@ public:
 	[[nodiscard]] Deliveries MoveWindow(int32 id, int32 left, int32 top);
 	[[nodiscard]] Deliveries SetAlignment(int32 id, const WindowAlignment& alignment);
 	[[nodiscard]] Deliveries SetFullScreen(int32 id, bool fullScreen);
+	void SetTitle(int32 id, const std::string& title);
 	// Returns once the output carried out the earlier changes and every
 	// notification pushed so far was delivered.
 	void Sync(int32 id);
@@ -104,6 +106,12 @@ public:
 	// (B_MOUSE_WHEEL_CHANGED) by wheel steps; it raises no window.
 	status_t MoveMouse(int32 id, uint32 what, BPoint where, int32 buttons, float wheel);
 	status_t RequestClose(int32 id);
+	// The user gave the content a new size, each side from 1 to the
+	// largest window, its top-left corner staying: the window's looper gets
+	// B_WINDOW_RESIZED with the floats "width" and "height", the size less
+	// one. Nothing for a window that is not resizable, or while it is full
+	// screen.
+	[[nodiscard]] Deliveries ResizeWindow(int32 id, int32 width, int32 height);
 	[[nodiscard]] Deliveries SetMinimized(int32 id, bool minimized);
 	// The window system says another window covers part or all of the
 	// window, without saying which part: none of it counts as visible.
