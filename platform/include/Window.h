@@ -30,6 +30,14 @@ enum {
 // turns of the wheel (B_MOUSE_WHEEL_CHANGED with the float
 // "be:wheel_delta_y", positive when turned towards the user) to the focus
 // view's MessageReceived.
+//
+// Files dropped on the window come as one B_FILES_DROPPED message a drop,
+// however many files the drop holds: its string field "path" holds each
+// file's local path, in the order the drag gave them (FindString with an
+// index reads them all). It goes to the focus view's MessageReceived, or
+// the window's own when no view has the focus, on the window's thread, as
+// every message to the window does. A drop that holds no local file (text,
+// or only addresses of other machines) sends nothing.
 class BWindow : public BLooper {
 public:
 	// frame is the content area, in screen coordinates.

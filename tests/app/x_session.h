@@ -18,6 +18,18 @@
 
 namespace x_session {
 
+// Whether the window's own title is this one, read as it is stored: a
+// title in UTF-8 is no STRING for XFetchName.
+inline bool window_titled(Display* display, Window window, const std::string& title)
+{
+	XTextProperty name{};
+	const bool same = XGetWMName(display, window, &name) != 0 && name.value != nullptr
+		&& title == std::string(reinterpret_cast<const char*>(name.value), name.nitems);
+	if (name.value != nullptr)
+		XFree(name.value);
+	return same;
+}
+
 // A rectangle of the screen.
 struct Area {
 	int x, y, width, height;
@@ -128,12 +140,7 @@ public:
 private:
 	bool titled(Window window, const std::string& title)
 	{
-		// Read as it is stored: a title in UTF-8 is no STRING for XFetchName.
-		XTextProperty name{};
-		const bool same = XGetWMName(display, window, &name) != 0 && name.value != nullptr
-			&& title == std::string(reinterpret_cast<const char*>(name.value), name.nitems);
-		if (name.value != nullptr)
-			XFree(name.value);
+		const bool same = window_titled(display, window, title);
 		Window root = 0, parent = 0, *children = nullptr;
 		unsigned count = 0;
 		bool below = false;

@@ -68,6 +68,9 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target)
 			if (fFocus != nullptr)
 				fFocus->MessageReceived(message);
 			break;
+		case B_FILES_DROPPED:
+			(fFocus != nullptr ? fFocus : target)->MessageReceived(message);
+			break;
 		default:
 			BLooper::DispatchMessage(message, target);
 			break;

@@ -339,6 +339,17 @@ status_t VirtualScreen::RequestClose(int32 id)
 	return post(id, message);
 }
 
+status_t VirtualScreen::DropFiles(int32 id, const std::vector<std::string>& paths)
+{
+	if (paths.empty())
+		return B_BAD_VALUE;
+	BMessage message(B_FILES_DROPPED);
+	for (const std::string& path : paths)
+		message.AddString("path", path.c_str());
+	std::lock_guard guard(fLock);
+	return post(id, message);
+}
+
 Deliveries VirtualScreen::SetMinimized(int32 id, bool minimized)
 {
 	return setFlag(id, &Window::minimized, minimized);

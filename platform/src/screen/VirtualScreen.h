@@ -104,6 +104,8 @@ public:
 	// (B_MOUSE_WHEEL_CHANGED) by wheel steps; it raises no window.
 	status_t MoveMouse(int32 id, uint32 what, BPoint where, int32 buttons, float wheel);
 	status_t RequestClose(int32 id);
+	// Files dropped on the window, as Window.h tells; B_BAD_VALUE for none.
+	status_t DropFiles(int32 id, const std::vector<std::string>& paths);
 	[[nodiscard]] Deliveries SetMinimized(int32 id, bool minimized);
 	// The window system says another window covers part or all of the
 	// window, without saying which part: none of it counts as visible.
