@@ -127,7 +127,7 @@ int run_headless(velmor& renderer, const ViewerOptions& options)
 	const bigtime_t start = system_time();
 	while (run.frames < frames && written) {
 		source.turn(renderer);
-		renderer.renderScene();
+		source.draw(renderer);
 		run.frames++;
 		written = !sequence || write_frame(renderer, frame_file(*sequence, run.frames), "frame written to");
 	}
@@ -145,7 +145,7 @@ RunRules run_rules(const ViewerOptions& options)
 }
 
 ModelFrames::ModelFrames(velmor& renderer, const ViewerOptions& options)
-	: shown(&renderer), options(options), mode(options.mode)
+	: shown(&renderer), options(options), models(options.models), mode(options.mode), edges(options.edges)
 {
 	starting.up = options.up;
 	pose = starting;
@@ -159,22 +159,28 @@ ModelFrames::ModelFrames(std::unique_ptr<velmor> renderer, const ViewerOptions& 
 
 velmor& ModelFrames::current(velmor&)
 {
-	const auto count = int64(options.models.size());
+	const std::vector<std::string> dropped = input.droppedFiles();
+	const size_t from = dropped.empty() ? file : models.size();
+	models.insert(models.end(), dropped.begin(), dropped.end());
+	const auto count = int64(models.size());
 	const int64 steps = input.fileSteps() % count;
-	if (steps == 0)
-		return *shown;
-	const auto next = size_t((int64(file) + steps + count) % count);
+	if (steps != 0 || !dropped.empty())
+		show(size_t((int64(from) + steps + count) % count));
+	return *shown;
+}
+
+// One that cannot be read has said why; the one shown stays, and the next
+// step goes on from the one tried.
+void ModelFrames::show(size_t index)
+{
 	ViewerOptions nextFile = options;
-	nextFile.model = options.models[next];
-	// One that cannot be read has said why; the one shown stays, and the
-	// next step goes on from the one tried.
-	file = next;
+	nextFile.model = models[index];
+	file = index;
 	if (std::unique_ptr<velmor> renderer = prepare(nextFile)) {
 		set_mode(renderer.get(), mode);
 		owned = std::move(renderer);
 		shown = owned.get();
 	}
-	return *shown;
 }
 
 // The frame asked for is the one shown, drawn before this turn.
@@ -186,12 +192,22 @@ void ModelFrames::turn(velmor& model)
 		mode = chosen;
 		set_mode(&model, mode);
 	}
+	if (input.edgesToggled())
+		edges = !edges;
 	const UpAxis up = pose.up;
 	input.applyTo(pose, starting);
 	if (pose.up != up)
 		std::fprintf(stderr, "velmor-view: up axis %s\n", up_axis_name(pose.up));
 	advance(pose);
 	place(&model, pose);
+}
+
+// Edges over a filled mode only: mode 1 is all edges already.
+void ModelFrames::draw(velmor& model)
+{
+	model.renderScene();
+	if (edges && velmor::modeFilled(mode))
+		draw_edges(&model);
 }
 
 void ModelFrames::report(const RunReport& run) const

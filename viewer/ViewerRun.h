@@ -32,8 +32,9 @@ void draw_frame(velmor& renderer);
 RunRules run_rules(const ViewerOptions& options);
 
 // The model turning, with the mouse's drags and wheel turns and the keys'
-// requests, the files given one after the other; for --bench the time per
-// frame after the rate line.
+// requests, the files given one after the other (the files dropped join
+// them at the end, the first of a drop shown next), with or without its
+// edges; for --bench the time per frame after the rate line.
 class ModelFrames : public FrameSource {
 public:
 	// The renderer of the first file, which stays the caller's.
@@ -46,6 +47,7 @@ public:
 	// read; else the one shown.
 	velmor& current(velmor& begun) override;
 	void turn(velmor& model) override;
+	void draw(velmor& model) override;
 	void report(const RunReport& run) const override;
 
 	// Where the window's view notes the mouse and the keys; applied before
@@ -53,11 +55,15 @@ public:
 	ModelInput input;
 
 private:
+	void show(size_t index);
+
 	velmor* shown;
 	std::unique_ptr<velmor> owned;  // the renderer shown, or null for the caller's
 	const ViewerOptions& options;
-	size_t file = 0;                // of options.models
+	std::vector<std::string> models;  // the files given, then the files dropped
+	size_t file = 0;                // of models
 	int32 mode;
+	bool edges;
 	Pose starting;
 	// Render thread only.
 	Pose pose;

@@ -18,16 +18,17 @@
 
 namespace x_session {
 
-// Whether the window's own title is this one, read as it is stored: a
-// title in UTF-8 is no STRING for XFetchName.
-inline bool window_titled(Display* display, Window window, const std::string& title)
+// The window's own title, read as it is stored: a title in UTF-8 is no
+// STRING for XFetchName. Empty when it has none.
+inline std::string title_of(Display* display, Window window)
 {
 	XTextProperty name{};
-	const bool same = XGetWMName(display, window, &name) != 0 && name.value != nullptr
-		&& title == std::string(reinterpret_cast<const char*>(name.value), name.nitems);
+	std::string title;
+	if (XGetWMName(display, window, &name) != 0 && name.value != nullptr)
+		title.assign(reinterpret_cast<const char*>(name.value), name.nitems);
 	if (name.value != nullptr)
 		XFree(name.value);
-	return same;
+	return title;
 }
 
 // A rectangle of the screen.
@@ -140,7 +141,7 @@ public:
 private:
 	bool titled(Window window, const std::string& title)
 	{
-		const bool same = window_titled(display, window, title);
+		const bool same = title_of(display, window) == title;
 		Window root = 0, parent = 0, *children = nullptr;
 		unsigned count = 0;
 		bool below = false;

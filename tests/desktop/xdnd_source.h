@@ -56,17 +56,17 @@ public:
 	bool open() const { return display != nullptr; }
 
 	// Drags the URIs (whole ones, as file:///tmp/a%20b.obj) to (x, y) of
-	// the screen and drops them there, on the window with that title, once
-	// it is under the point, as a user waits for the window to show.
-	Outcome drop(int x, int y, const std::vector<std::string>& uris, const std::string& title)
+	// the screen and drops them there, on the window whose title ends so,
+	// once it is under the point, as a user waits for the window to show.
+	Outcome drop(int x, int y, const std::vector<std::string>& uris, const std::string& titleEnd)
 	{
 		Outcome outcome;
 		XTestFakeMotionEvent(display, DefaultScreen(display), x, y, 0);
 		XSync(display, False);
-		Window target = targetAt(x, y, title);
+		Window target = targetAt(x, y, titleEnd);
 		const auto end = std::chrono::steady_clock::now() + kPatience;
 		for (; target == 0 && std::chrono::steady_clock::now() < end; usleep(10000))
-			target = targetAt(x, y, title);
+			target = targetAt(x, y, titleEnd);
 		outcome.targetFound = target != 0;
 		if (target == 0)
 			return outcome;
@@ -103,9 +103,9 @@ private:
 
 	// The deepest window under the point that takes drops, as the pointer
 	// would find it: down from the root through the child under the point;
-	// 0 unless it has the title. A window that goes away meanwhile ends the
+	// 0 unless its title ends so. A window that goes away meanwhile ends the
 	// walk, without the error ending the process.
-	Window targetAt(int x, int y, const std::string& title)
+	Window targetAt(int x, int y, const std::string& titleEnd)
 	{
 		XSync(display, False);
 		const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
@@ -118,7 +118,7 @@ private:
 				child = 0;
 			window = child;
 		}
-		const bool found = window != 0 && x_session::window_titled(display, window, title);
+		const bool found = window != 0 && x_session::title_of(display, window).ends_with(titleEnd);
 		XSync(display, False);
 		XSetErrorHandler(before);
 		return found ? window : 0;
