@@ -1,7 +1,7 @@
 // Files dropped on a window of this process, on a real X server with a
 // window manager, by a drag source of the tests' own through the server's
-// drag-and-drop protocol: what the focus view hears of each drop, and on
-// which thread.
+// drag-and-drop protocol: what the focus view (or, without one, the
+// window) hears of each drop, and on which thread.
 #include <AppDefs.h>
 #include <Message.h>
 #include <ScreenSettings.h>
@@ -25,13 +25,18 @@ namespace {
 
 using Paths = std::vector<std::string>;
 
-// The drops the view heard, each as its paths, whether each came on the
-// window's thread, and the window's end.
+// The drops heard, each as its paths, who heard them ("view" or "window"),
+// whether each came on the window's thread, and the window's end.
 struct Drops {
-	void add(Paths paths, bool onTheWindowsThread)
+	void add(const BMessage& message, const char* hearer, bool onTheWindowsThread)
 	{
+		Paths paths;
+		const char* path = nullptr;
+		for (int32 index = 0; message.FindString("path", index, &path) == B_OK; index++)
+			paths.emplace_back(path);
 		std::lock_guard guard(lock);
 		heard.push_back(std::move(paths));
+		hearers.emplace_back(hearer);
 		allOnTheWindowsThread = allOnTheWindowsThread && onTheWindowsThread;
 		changed.notify_all();
 	}
@@ -51,6 +56,12 @@ struct Drops {
 		return allOnTheWindowsThread;
 	}
 
+	std::vector<std::string> whoHeard()
+	{
+		std::lock_guard guard(lock);
+		return hearers;
+	}
+
 	void end()
 	{
 		std::lock_guard guard(lock);
@@ -67,6 +78,7 @@ struct Drops {
 	std::mutex lock;
 	std::condition_variable changed;
 	std::vector<Paths> heard;
+	std::vector<std::string> hearers;
 	bool allOnTheWindowsThread = true;
 	bool windowGone = false;
 };
@@ -84,6 +96,14 @@ public:
 
 	~DropWindow() override { drops.end(); }
 
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == B_FILES_DROPPED)
+			drops.add(*message, "window", IsLooperThread());
+		else
+			BWindow::MessageReceived(message);
+	}
+
 	bool onItsThread() const { return IsLooperThread(); }
 
 private:
@@ -96,15 +116,10 @@ public:
 
 	void MessageReceived(BMessage* message) override
 	{
-		if (message->what != B_FILES_DROPPED) {
+		if (message->what == B_FILES_DROPPED)
+			drops.add(*message, "view", static_cast<const DropWindow*>(Window())->onItsThread());
+		else
 			BView::MessageReceived(message);
-			return;
-		}
-		Paths paths;
-		const char* path = nullptr;
-		for (int32 index = 0; message->FindString("path", index, &path) == B_OK; index++)
-			paths.emplace_back(path);
-		drops.add(paths, static_cast<const DropWindow*>(Window())->onItsThread());
 	}
 
 private:
@@ -114,7 +129,8 @@ private:
 struct DropCase {
 	const char* name;
 	std::vector<std::vector<std::string>> drags;  // the URIs of each drag, one drag after the other
-	std::vector<Paths> heard;                     // the paths of each drop the view hears
+	std::vector<Paths> heard;                     // the paths of each drop heard
+	bool viewFocused = true;                      // else the window has no focus view, and hears the drops
 };
 
 void PrintTo(const DropCase& c, std::ostream* os)
@@ -132,6 +148,7 @@ const DropCase kDropCases[] = {
 	{"TheLocalFilesOfAMixedDrop", {{"http://example.com/a.obj", "file:///tmp/b.obj"}}, {{"/tmp/b.obj"}}},
 	{"DropsOneAfterAnother", {{"file:///tmp/1.obj"}, {"file:///tmp/2.obj", "file:///tmp/3.obj"}},
 		{{"/tmp/1.obj"}, {"/tmp/2.obj", "/tmp/3.obj"}}},
+	{"WithoutAFocusViewToTheWindow", {{"file:///tmp/model.obj"}}, {{"/tmp/model.obj"}}, false},
 };
 
 class DroppedFiles : public testing::TestWithParam<DropCase> {
@@ -149,7 +166,7 @@ protected:
 	}
 };
 
-TEST_P(DroppedFiles, ReachTheFocusViewOnTheWindowsThread)
+TEST_P(DroppedFiles, ReachTheFocusViewOrTheWindowOnTheWindowsThread)
 {
 	x_session::XSession x;
 	if (!x.open())
@@ -163,7 +180,7 @@ TEST_P(DroppedFiles, ReachTheFocusViewOnTheWindowsThread)
 	window->AddChild(view);
 	window->Show();
 	window->Lock();
-	view->MakeFocus(true);
+	view->MakeFocus(GetParam().viewFocused);
 	window->Unlock();
 
 	xdnd::DragSource source(x.name());
@@ -177,6 +194,8 @@ TEST_P(DroppedFiles, ReachTheFocusViewOnTheWindowsThread)
 		EXPECT_TRUE(outcome.finished) << "the window never finished the drop";
 	}
 	EXPECT_EQ(drops.take(GetParam().heard.size()), GetParam().heard);
+	EXPECT_EQ(drops.whoHeard(),
+		std::vector<std::string>(GetParam().heard.size(), GetParam().viewFocused ? "view" : "window"));
 	EXPECT_TRUE(drops.onTheWindowsThread());
 	window->PostMessage(B_QUIT_REQUESTED);
 	EXPECT_TRUE(drops.awaitTheEnd());
