@@ -143,7 +143,7 @@ RenderWindow::Turn RenderWindow::turnOnce(velmor& begun, const WindowBuffer& kno
 		resizing->resize(renderer, known.width, known.height);
 	source->turn(renderer);
 	const bigtime_t started = system_time();
-	renderer.renderScene();
+	source->draw(renderer);
 	const bigtime_t rendered = system_time();
 	copy_frame(renderer, known);
 	if (progress == Progress::loading)
@@ -164,6 +164,11 @@ void RenderWindow::closeWhenDone(const RunReport& run, bigtime_t start)
 		closeRequested = true;
 		PostMessage(B_QUIT_REQUESTED);
 	}
+}
+
+void FrameSource::draw(velmor& renderer)
+{
+	renderer.renderScene();
 }
 
 int finish_run(const RunRules& rules, const velmor& renderer, const RunReport& run, const FrameSource& source)

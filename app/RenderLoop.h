@@ -30,7 +30,7 @@ struct RunReport {
 	int64 frames = 0;          // drawn and copied; a long run without pauses passes 2^31
 	bool pausedByScrollLock = false;  // a turn could have drawn but for Scroll Lock
 	bigtime_t elapsed = 0;     // from the first turn to the end, microseconds
-	bigtime_t rendering = 0;   // of that, in renderScene
+	bigtime_t rendering = 0;   // of that, in drawing the frames (FrameSource::draw)
 	bigtime_t copying = 0;     // and copying the image into the frame buffer
 	bool failed = false;       // the source had nothing to show, and said why
 };
@@ -61,6 +61,9 @@ public:
 	virtual std::optional<std::string> newTitle() { return std::nullopt; }
 	// Before each frame: the scene turns.
 	virtual void turn(velmor& renderer) = 0;
+	// After the turn: the frame drawn into the renderer's image. By default
+	// the scene rendered.
+	virtual void draw(velmor& renderer);
 	// After the rate line: what else the program says of the run.
 	virtual void report(const RunReport& run) const = 0;
 };

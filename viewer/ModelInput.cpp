@@ -1,6 +1,7 @@
 #include "ModelInput.h"
 
 #include <cmath>
+#include <utility>
 
 namespace viewer {
 
@@ -57,6 +58,28 @@ void ModelInput::chooseMode(int32 chosen)
 void ModelInput::stepThroughFiles(int32 by)
 {
 	steps += by;
+}
+
+void ModelInput::toggleEdges()
+{
+	edgeToggles++;
+}
+
+void ModelInput::dropFiles(std::vector<std::string> paths)
+{
+	std::lock_guard guard(droppedLock);
+	dropped.insert(dropped.end(), paths.begin(), paths.end());
+}
+
+bool ModelInput::edgesToggled()
+{
+	return edgeToggles.exchange(0) % 2 != 0;
+}
+
+std::vector<std::string> ModelInput::droppedFiles()
+{
+	std::lock_guard guard(droppedLock);
+	return std::exchange(dropped, {});
 }
 
 bool ModelInput::pictureAsked()

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include <Point.h>
 #include <SupportDefs.h>
@@ -31,11 +34,19 @@ public:
 	void askForPicture();
 	void chooseMode(int32 mode);
 	void stepThroughFiles(int32 steps);
+	// Window thread: the edges drawn over the filled modes, or no longer;
+	// files dropped on the window, which join the files given.
+	void toggleEdges();
+	void dropFiles(std::vector<std::string> paths);
 	// Render thread: whether a picture was asked for, the mode chosen (0:
 	// none) and the steps through the files, since the last call.
 	bool pictureAsked();
 	int32 modeChosen();
 	int32 fileSteps();
+	// Render thread: whether the edges were toggled an odd number of times,
+	// and the files dropped, in order, since the last call.
+	bool edgesToggled();
+	std::vector<std::string> droppedFiles();
 
 	// Render thread: what was asked since the last call, applied; the
 	// starting pose is the one a reset goes back to.
@@ -56,6 +67,9 @@ private:
 	std::atomic<bool> pictureWanted{false};
 	std::atomic<int32> mode{0};
 	std::atomic<int32> steps{0};
+	std::atomic<int32> edgeToggles{0};
+	std::mutex droppedLock;
+	std::vector<std::string> dropped;  // under droppedLock
 };
 
 } // namespace viewer

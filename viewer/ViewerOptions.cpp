@@ -19,8 +19,9 @@ const char kAbout[] =
 	"\n"
 	"Shows a 3D model file (OBJ, PLY, STL, glTF, Collada, 3DS and every other\n"
 	"format the importer reads) turning, drawn by the velmor software renderer.\n"
-	"Page Down and Page Up go through the files given; without a window the\n"
-	"first is drawn. Closing the window prints the average frame rate.\n"
+	"Page Down and Page Up go through the files given, and the files dropped on\n"
+	"the window, which join them; without a window the first is drawn. Closing\n"
+	"the window prints the average frame rate.\n"
 	"\n";
 
 struct OptionHelp {
@@ -35,6 +36,7 @@ const OptionHelp kOptions[] = {
 	{"--screenshot FILE", "write the last frame to FILE as PNG; with --headless and %d in FILE"},
 	{"", "(or %04d), every frame, numbered from 1"},
 	{"--background RRGGBB", "the colour behind the model (default 000000)"},
+	{"--edges", "draw the edges over the filled modes from the start (E in the window)"},
 	{"--mode N", "start in render mode N, 1 to " + std::to_string(velmor::modeCount()) + " (default 4, Phong)"},
 	{"--bench", "no pauses; report the load time, the time per frame and the memory peaks"},
 	{"--threads N", "draw each frame in N bands at once; 0: one per CPU it may run on"},
@@ -122,6 +124,8 @@ bool parseOne(char** argv, int argc, int& i, ViewerOptions& options)
 		return options.bench = true;
 	if (is("--allow-outside-files"))
 		return options.allowOutsideFiles = true;
+	if (is("--edges"))
+		return options.edges = true;
 	if (value == nullptr)
 		return false;
 	if (is("--size"))
@@ -177,6 +181,7 @@ std::string key_help()
 		{"R", "the starting view again"},
 		{"U", "the next up axis"},
 		{"Page Down, Up", "the next or the previous file given"},
+		{"E", "the edges drawn over the filled modes, or not"},
 		{"S", "write the frame to velmor-view-0001.png, -0002 ... in the working folder"},
 		{"H", "these keys"},
 		{"Scroll Lock", "pause"},

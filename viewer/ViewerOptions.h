@@ -27,6 +27,7 @@ struct ViewerOptions {
 	bool allowOutsideFiles = false; // read what the model names outside its folder
 	UpAxis up = UpAxis::plusY;      // the file's axis that points up
 	int32 background = 0;           // 0xRRGGBB behind the model
+	bool edges = false;             // the edges drawn over the filled modes from the start
 };
 
 // The keys of the window and what they do, a line each.

@@ -154,7 +154,7 @@ int run_headless(velmor& renderer, const ViewerOptions& options)
 	const bigtime_t start = system_time();
 	while (run.frames < frames && written) {
 		source.turn(renderer);
-		renderer.renderScene();
+		source.draw(renderer);
 		run.frames++;
 		written = !sequence || write_frame(renderer, frame_file(*sequence, run.frames), "frame written to");
 	}
@@ -188,10 +188,10 @@ std::unique_ptr<velmor> background_only(const ViewerOptions& options)
 	return renderer;
 }
 
-FileLoad::FileLoad(const ViewerOptions& options, size_t file) : index(file)
+FileLoad::FileLoad(const ViewerOptions& options, const std::vector<std::string>& models, size_t file) : index(file)
 {
 	ViewerOptions chosen = options;
-	chosen.model = options.models[file];
+	chosen.model = models[file];
 	result = std::async(std::launch::async, [chosen] { return timed_prepare(chosen); });
 }
 
@@ -201,7 +201,7 @@ bool FileLoad::ended(std::chrono::milliseconds patience) const
 }
 
 ModelFrames::ModelFrames(velmor& renderer, const ViewerOptions& options)
-	: shown(&renderer), options(options), mode(options.mode)
+	: shown(&renderer), options(options), models(options.models), mode(options.mode), edges(options.edges)
 {
 	starting.up = options.up;
 	pose = starting;
@@ -224,21 +224,26 @@ ModelFrames::ModelFrames(std::unique_ptr<FileLoad> first, const ViewerOptions& o
 velmor& ModelFrames::current(velmor&)
 {
 	if (loading == nullptr)
-		startLoad(input.fileSteps());
+		startLoad();
 	else if (loading->ended())
 		takeLoad();
 	return *shown;
 }
 
-void ModelFrames::startLoad(int32 steps)
+// The files dropped join the list at its end, and the first of them is the
+// one loaded next.
+void ModelFrames::startLoad()
 {
-	const auto count = int64(options.models.size());
-	const int64 step = steps % count;
-	if (step == 0)
+	const std::vector<std::string> dropped = input.droppedFiles();
+	const size_t from = dropped.empty() ? file : models.size();
+	models.insert(models.end(), dropped.begin(), dropped.end());
+	const auto count = int64(models.size());
+	const int64 steps = input.fileSteps() % count;
+	if (steps == 0 && dropped.empty())
 		return;
-	file = size_t((int64(file) + step + count) % count);
-	loading = std::make_unique<FileLoad>(options, file);
-	titleWanted = loading_title(options.models[file]);
+	file = size_t((int64(from) + steps + count) % count);
+	loading = std::make_unique<FileLoad>(options, models, file);
+	titleWanted = loading_title(models[file]);
 }
 
 // One that cannot be read has said why; the one shown stays, and the next
@@ -258,7 +263,7 @@ void ModelFrames::takeLoad()
 		shownFile = file;
 		progressMade = Progress::ready;
 	}
-	titleWanted = window_title(options.models[shownFile]);
+	titleWanted = window_title(models[shownFile]);
 }
 
 void ModelFrames::resize(velmor& renderer, int32 width, int32 height)
@@ -276,12 +281,22 @@ void ModelFrames::turn(velmor& model)
 		mode = chosen;
 		set_mode(&model, mode);
 	}
+	if (input.edgesToggled())
+		edges = !edges;
 	const UpAxis up = pose.up;
 	input.applyTo(pose, starting);
 	if (pose.up != up)
 		std::fprintf(stderr, "velmor-view: up axis %s\n", up_axis_name(pose.up));
 	advance(pose);
 	place(&model, pose);
+}
+
+// Edges over a filled mode only: mode 1 is all edges already.
+void ModelFrames::draw(velmor& model)
+{
+	model.renderScene();
+	if (edges && velmor::modeFilled(mode))
+		draw_edges(&model);
 }
 
 void ModelFrames::report(const RunReport& run) const

@@ -47,8 +47,9 @@ std::unique_ptr<velmor> background_only(const ViewerOptions& options);
 // takes over a second says how long on standard error when it ends.
 class FileLoad {
 public:
-	// The file is an index of options.models.
-	FileLoad(const ViewerOptions& options, size_t file);
+	// The file is an index of models, or of options.models.
+	FileLoad(const ViewerOptions& options, const std::vector<std::string>& models, size_t file);
+	FileLoad(const ViewerOptions& options, size_t file) : FileLoad(options, options.models, file) {}
 	// Waits for the load to end.
 	~FileLoad() = default;
 
@@ -65,8 +66,9 @@ private:
 };
 
 // The model turning, with the mouse's drags and wheel turns and the keys'
-// requests, the files given one after the other; for --bench the time per
-// frame after the rate line.
+// requests, the files given one after the other (the files dropped join
+// them at the end, the first of a drop shown next), with or without its
+// edges; for --bench the time per frame after the rate line.
 //
 // The file asked for next loads while the one shown goes on turning, and the
 // window's title says so; a step asked for meanwhile waits for the load.
@@ -88,6 +90,7 @@ public:
 	// The background kept.
 	void resize(velmor& renderer, int32 width, int32 height) override;
 	void turn(velmor& model) override;
+	void draw(velmor& model) override;
 	void report(const RunReport& run) const override;
 
 	// Where the window's view notes the mouse and the keys; applied before
@@ -95,18 +98,20 @@ public:
 	ModelInput input;
 
 private:
-	void startLoad(int32 steps);
+	void startLoad();
 	void takeLoad();
 
 	velmor* shown;
 	std::unique_ptr<velmor> owned;  // the renderer shown, or null for the caller's
 	const ViewerOptions& options;
-	size_t file = 0;                // of options.models, the one tried last
+	std::vector<std::string> models;  // the files given, then the files dropped
+	size_t file = 0;                // of models, the one tried last
 	size_t shownFile = 0;           // the one shown
 	std::unique_ptr<FileLoad> loading;
 	Progress progressMade = Progress::ready;
 	std::optional<std::string> titleWanted;
 	int32 mode;
+	bool edges;
 	Pose starting;
 	// Render thread only.
 	Pose pose;

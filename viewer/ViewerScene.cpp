@@ -4,8 +4,11 @@
 #include <cctype>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "DemoScene.h"
 
@@ -173,6 +176,57 @@ void addMesh(velmor* renderer, const Mesh& mesh, int32 mode, Textures& textures)
 	renderer->objects[object]->texture = textures.indexFor(mesh);
 }
 
+// How far the filled surfaces are moved back before the edges are drawn
+// over them, in pixels across at the model's centre: a line along a face's
+// edge and the face's own pixels there differ in depth by up to about a
+// pixel's worth along the face, more where it is seen edge-on.
+constexpr float kEdgeMarginPixels = 4;
+
+// Moves every filled pixel's depth back by the margin, so that a line along
+// a face's edge passes the depth test over the face and its neighbours.
+void liftSurfaces(velmor& renderer)
+{
+	const float pixelsPerUnit = std::min(renderer.centerX, renderer.centerY) * renderer.zoom;
+	const auto margin = int32(kEdgeMarginPixels / pixelsPerUnit * float(FRACUNIT));
+	const size_t pixels = size_t(renderer.width) * size_t(renderer.height);
+	for (size_t p = 0; p < pixels; p++) {
+		const int32 depth = renderer.zBuffer[p];
+		renderer.zBuffer[p] = depth > std::numeric_limits<int32>::max() - margin ? std::numeric_limits<int32>::max()
+																				   : depth + margin;
+	}
+}
+
+// Every object in one mode and colour for as long as it lives, then in its
+// own again.
+class AllInMode {
+public:
+	AllInMode(velmor& renderer, int32 mode, int32 colour) : renderer(renderer)
+	{
+		for (int32 i = 1; i <= renderer.objectCount; i++) {
+			velmor_object* object = renderer.objects[i];
+			own.push_back({object->loadMode(), object->color});
+			object->storeMode(mode);
+			object->color = colour;
+		}
+	}
+
+	~AllInMode()
+	{
+		for (int32 i = 1; i <= renderer.objectCount; i++) {
+			const auto [mode, colour] = own[size_t(i - 1)];
+			renderer.objects[i]->storeMode(mode);
+			renderer.objects[i]->color = colour;
+		}
+	}
+
+	AllInMode(const AllInMode&) = delete;
+	AllInMode& operator=(const AllInMode&) = delete;
+
+private:
+	velmor& renderer;
+	std::vector<std::pair<int32, int32>> own;  // each object's mode and colour
+};
+
 } // namespace
 
 void build_scene(velmor* renderer, const SceneParts& parts, int32 mode, UpAxis up)
@@ -233,6 +287,13 @@ void set_mode(velmor* renderer, int32 mode)
 {
 	for (int32 i = 1; i <= renderer->objectCount; i++)
 		renderer->objects[i]->storeMode(mode);
+}
+
+void draw_edges(velmor* renderer)
+{
+	liftSurfaces(*renderer);
+	const AllInMode wireframe(*renderer, 1, kEdgeColour);
+	renderer->paintObjects();
 }
 
 void advance(Pose& pose)

@@ -63,6 +63,16 @@ void place(velmor* renderer, const Pose& pose);
 // Every object in mode; another thread may be drawing them meanwhile.
 void set_mode(velmor* renderer, int32 mode);
 
+// The colour the edges are drawn in: no shade of a grey material, and seen
+// on the dark side of a model as on its lit side.
+inline constexpr int32 kEdgeColour = int32(0xFF00E0FFu);
+
+// Over the frame just drawn, the edges of every object's front faces as
+// render mode 1 draws them, in kEdgeColour: an edge shows where a face it
+// bounds shows, and stays hidden behind what covers it by more than a few
+// pixels' depth.
+void draw_edges(velmor* renderer);
+
 // One frame's step of turn, when the pose is turning.
 void advance(Pose& pose);
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <Alert.h>
 #include <Application.h>
@@ -40,9 +41,9 @@ bool fitsTheInMemoryScreen(const ViewerOptions& options)
 
 // Takes the keys, F1 to F8 setting the mode of every object, Page Down and
 // Page Up the next and previous file, Space, R and U
-// for the turn, the pose and the up axis, S writing the frame, H showing the
-// keys, Escape and Q
-// closing; and the mouse's drags and wheel turns.
+// for the turn, the pose and the up axis, E the edges, S writing the frame,
+// H showing the keys, Escape and Q
+// closing; the mouse's drags and wheel turns; and the files dropped.
 class ModelView : public BView {
 public:
 	ModelView(BRect frame, ModelInput& input) : BView(frame, "model", B_FOLLOW_ALL_SIDES, B_WILL_DRAW), input(input) {}
@@ -68,6 +69,8 @@ public:
 		float steps = 0;
 		if (message->what == B_MOUSE_WHEEL_CHANGED && message->FindFloat("be:wheel_delta_y", &steps) == B_OK)
 			input.turnWheel(steps);
+		else if (message->what == B_FILES_DROPPED)
+			input.dropFiles(droppedPaths(*message));
 		else
 			BView::MessageReceived(message);
 	}
@@ -81,12 +84,22 @@ public:
 	}
 
 private:
+	static std::vector<std::string> droppedPaths(const BMessage& message)
+	{
+		std::vector<std::string> paths;
+		const char* path = nullptr;
+		for (int32 index = 0; message.FindString("path", index, &path) == B_OK; index++)
+			paths.emplace_back(path);
+		return paths;
+	}
+
 	void pressLetter(char key)
 	{
 		switch (std::tolower(static_cast<unsigned char>(key))) {
 			case ' ': input.toggleTurning(); break;
 			case 'r': input.resetView(); break;
 			case 'u': input.nextUpAxis(); break;
+			case 'e': input.toggleEdges(); break;
 			case 'h': be_app->PostMessage(kShowKeys); break;
 			case 's': input.askForPicture(); break;
 			case B_PAGE_DOWN: input.stepThroughFiles(1); break;

@@ -5,6 +5,7 @@
 
 enum : uint32 {
 	B_ABOUT_REQUESTED = 0x5F414252,	// '_ABR'
+	B_FILES_DROPPED = 0x5F464450,	// '_FDP': see Window.h
 	B_KEY_DOWN = 0x5F4B5944,		// '_KYD'
 	B_MOUSE_DOWN = 0x5F4D444E,		// '_MDN'
 	B_MOUSE_MOVED = 0x5F4D4D56,		// '_MMV'

@@ -24,6 +24,8 @@ public:
 	status_t AddString(const char* name, const char* string);
 	// The string lives as long as the message.
 	status_t FindString(const char* name, const char** string) const;
+	// The name's string at index, 0 the first; B_BAD_INDEX past its last.
+	status_t FindString(const char* name, int32 index, const char** string) const;
 	status_t AddPoint(const char* name, BPoint point);
 	status_t FindPoint(const char* name, BPoint* point) const;
 	status_t AddFloat(const char* name, float value);
@@ -33,8 +35,8 @@ private:
 	using Value = std::variant<int32, std::string, BPoint, float>;
 
 	template<typename T> status_t add(const char* name, T value);
-	template<typename T> const T* lookup(const char* name) const;
-	template<typename T, typename Out> status_t find(const char* name, Out* out) const;
+	template<typename T> const T* lookup(const char* name, int32 index = 0) const;
+	template<typename T, typename Out> status_t find(const char* name, Out* out, int32 index = 0) const;
 
 	std::vector<std::pair<std::string, Value>> fFields;
 };

@@ -37,6 +37,14 @@ enum {
 // DirectWindow.h). The window's thread then gets B_WINDOW_RESIZED: the views
 // that follow the window's sides (View.h) take their new frames, then
 // FrameResized() is called.
+//
+// Files dropped on the window come as one B_FILES_DROPPED message a drop,
+// however many files the drop holds: its string field "path" holds each
+// file's local path, in the order the drag gave them (FindString with an
+// index reads them all). It goes to the focus view's MessageReceived, or
+// the window's own when no view has the focus, on the window's thread, as
+// every message to the window does. A drop that holds no local file (text,
+// or only addresses of other machines) sends nothing.
 class BWindow : public BLooper {
 public:
 	// frame is the content area, in screen coordinates.

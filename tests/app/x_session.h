@@ -18,6 +18,19 @@
 
 namespace x_session {
 
+// The window's own title, read as it is stored: a title in UTF-8 is no
+// STRING for XFetchName. Empty when it has none.
+inline std::string title_of(Display* display, Window window)
+{
+	XTextProperty name{};
+	std::string title;
+	if (XGetWMName(display, window, &name) != 0 && name.value != nullptr)
+		title.assign(reinterpret_cast<const char*>(name.value), name.nitems);
+	if (name.value != nullptr)
+		XFree(name.value);
+	return title;
+}
+
 // A rectangle of the screen.
 struct Area {
 	int x, y, width, height;
@@ -160,13 +173,7 @@ public:
 private:
 	Window titled(Window window, const std::string& title)
 	{
-		// Read as it is stored: a title in UTF-8 is no STRING for XFetchName.
-		XTextProperty name{};
-		const bool same = XGetWMName(display, window, &name) != 0 && name.value != nullptr
-			&& title == std::string(reinterpret_cast<const char*>(name.value), name.nitems);
-		if (name.value != nullptr)
-			XFree(name.value);
-		if (same)
+		if (title_of(display, window) == title)
 			return window;
 		Window root = 0, parent = 0, *children = nullptr, below = 0;
 		unsigned count = 0;

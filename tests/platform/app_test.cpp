@@ -51,6 +51,24 @@ TEST(Message, ReportsMissingFieldsAndWrongTypes)
 	EXPECT_EQ(message.FindInt32("name", nullptr), B_BAD_VALUE);
 }
 
+// As a drop of files carries its paths: one name, several values, in order.
+TEST(Message, FindsEachStringOfANameByIndex)
+{
+	BMessage message(B_FILES_DROPPED);
+	message.AddString("path", "/a");
+	message.AddInt32("count", 2);
+	message.AddString("path", "/b");
+	const char* path = nullptr;
+	EXPECT_EQ(message.FindString("path", 0, &path), B_OK);
+	EXPECT_STREQ(path, "/a");
+	EXPECT_EQ(message.FindString("path", 1, &path), B_OK);
+	EXPECT_STREQ(path, "/b");
+	EXPECT_EQ(message.FindString("path", 2, &path), B_BAD_INDEX);
+	EXPECT_EQ(message.FindString("path", -1, &path), B_BAD_INDEX);
+	EXPECT_EQ(message.FindString("name", 0, &path), B_NAME_NOT_FOUND);
+	EXPECT_STREQ(path, "/b");
+}
+
 // An application whose hooks a test fills in.
 class TestApp : public BApplication {
 public:

@@ -1,11 +1,13 @@
 // The viewer on a real X server with a window manager, driven through the
-// server's own input (XTest): the function keys choose the render mode, as
-// the demo's do, and the viewer's own keys stop the turn, reset the view,
-// take the next up axis or file, write the frame, show the keys and close
-// the window; the window is resized as the window manager resizes it. The
-// window's last frame after the keys is the frame drawn without a window in
-// the mode, pose and size they chose. A model that takes seconds to read
-// has the window up meanwhile.
+// server's own input (XTest) and its drag-and-drop protocol: the function
+// keys choose the render mode, as the demo's do, and the viewer's own keys
+// stop the turn, reset the view, take the next up axis or file, draw the
+// edges, write the frame, show the keys and close the window; the window is
+// resized as the window manager resizes it; files dragged from another
+// program and dropped on the window join the files given. The window's last
+// frame after the keys is the frame drawn without a window in the mode, pose
+// and size they chose. A model that takes seconds to read has the window up
+// meanwhile.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -22,6 +25,7 @@
 #include "model_files.h"
 #include "viewer_harness.h"
 #include "x_session.h"
+#include "xdnd_source.h"
 
 #include <X11/keysym.h>
 
@@ -54,6 +58,11 @@ struct Session {
 	std::string shown = "figure";
 	const char* up = "+Y";  // the up axis of the last frame, which U steps through and says
 	const char* size = "160x160";  // of the last frame
+	bool edges = false;     // the last frame has the edges drawn over it
+	// The files dropped on the window after the click, before the hands,
+	// drop by drop; written by the test in a folder beside the one of the
+	// files given.
+	std::vector<std::vector<std::string>> drops = {};
 };
 
 // The turn stopped and the starting pose again, which the 180th frame of a
@@ -121,8 +130,10 @@ std::string writtenFile(const std::string& name, const std::string& folder)
 		viewer_test::write_file(folder + "/empty.obj", "");
 		return folder + "/empty.obj";
 	}
-	return model_files::write_model(name == "cube" ? model_files::cube() : model_files::figure(), model_files::Format::obj,
-		folder);
+	const model_files::TestModel model = name == "cube" ? model_files::cube()
+		: name == "square"                             ? model_files::textured_square()
+													   : model_files::figure();
+	return model_files::write_model(model, model_files::Format::obj, folder);
 }
 
 // The title names the file shown after the steps.
@@ -200,7 +211,39 @@ const Session kSessions[] = {
 	{"PageUpAroundAndPastABrokenFile", stepsThroughFiles({XK_Prior, XK_Prior}, "figure"), 4, false,
 		{"cube", "empty", "figure"}, "figure"},
 	{"ResizedDrawsAtTheNewSize", resized, 4, false, {"figure"}, "figure", "+Y", "280x140"},
+	{"EDrawsTheEdges", keysThenStartingPose({XK_e}), 4, false, {"figure"}, "figure", "+Y", "160x160", true},
+	{"ETwiceTakesThemAway", keysThenStartingPose({XK_e, XK_e}), 4},
+	{"ADroppedFileIsShown", keysThenStartingPose({}), 4, false, {"cube"}, "figure", "+Y", "160x160", false,
+		{{"figure"}}},
+	// The first of the files dropped at once is shown, and the next is the
+	// next; the texture is read from the dropped file's own folder.
+	{"FilesDroppedAtOnceJoinInTheirOrder", stepsThroughFiles({XK_Next, XK_F7}, "square"), 7, false, {"figure"},
+		"square", "+Y", "160x160", false, {{"cube", "square"}}},
+	// Down from the file dropped goes round to the files given: it joined
+	// them at the end.
+	{"DroppedFilesJoinAtTheEnd", stepsThroughFiles({XK_Next, XK_Next}, "figure"), 4, false, {"cube", "figure"},
+		"figure", "+Y", "160x160", false, {{"square"}}},
+	{"ABrokenDropLeavesTheModel", keysThenStartingPose({}), 4, false, {"figure"}, "figure", "+Y", "160x160", false,
+		{{"empty"}}},
 };
+
+// Drags the files from another program and drops them on the window, drop
+// by drop, each after the model before it was read.
+void dropOnTheWindow(x_session::XSession& x, const std::vector<std::vector<std::string>>& drops)
+{
+	xdnd::DragSource source(x.name());
+	ASSERT_TRUE(source.open());
+	for (const std::vector<std::string>& files : drops) {
+		std::vector<std::string> uris;
+		for (const std::string& file : files)
+			uris.push_back(xdnd::file_uri(file));
+		const xdnd::Outcome outcome =
+			source.drop(kContent.x + kContent.width / 2, kContent.y + kContent.height / 2, uris, " - velmor-view");
+		EXPECT_TRUE(outcome.targetFound && outcome.accepted && outcome.handedOver && outcome.finished)
+			<< "the window did not take the drop";
+		settled(x);
+	}
+}
 
 class ViewerSessions : public testing::TestWithParam<Session> {};
 
@@ -210,9 +253,23 @@ TEST_P(ViewerSessions, EndWithTheFrameTheyAskedFor)
 	if (!x.open())
 		GTEST_SKIP() << x.absence();
 	const std::string folder = viewer_test::fresh_folder(std::string("session-") + GetParam().name);
+	const std::string dropFolder = viewer_test::fresh_folder(std::string("dropped-") + GetParam().name);
+	std::vector<std::string> broken;  // the empty files written, in order
+	const auto written = [&](const std::string& name, const std::string& in) {
+		const std::string path = writtenFile(name, in);
+		if (name == "empty")
+			broken.push_back(path);
+		return path;
+	};
 	std::vector<std::string> files;
 	for (const std::string& name : GetParam().files)
-		files.push_back(writtenFile(name, folder));
+		files.push_back(written(name, folder));
+	std::vector<std::vector<std::string>> drops;
+	for (const std::vector<std::string>& drop : GetParam().drops) {
+		drops.emplace_back();
+		for (const std::string& name : drop)
+			drops.back().push_back(written(name, dropFolder));
+	}
 	const std::string model = writtenFile(GetParam().shown, folder);
 
 	setenv("DISPLAY", x.name().c_str(), 1);
@@ -228,6 +285,7 @@ TEST_P(ViewerSessions, EndWithTheFrameTheyAskedFor)
 	const bool drawing = x.changes(kContent);
 	const bool titled = x.hasWindowTitled(GetParam().files.front() + ".obj - velmor-view");
 	x.click(kContent);
+	dropOnTheWindow(x, drops);
 	GetParam().hands(x);
 	viewer.join();
 	unsetenv("DISPLAY");
@@ -235,9 +293,11 @@ TEST_P(ViewerSessions, EndWithTheFrameTheyAskedFor)
 	EXPECT_TRUE(titled) << "the window's title does not name the file";
 	ASSERT_EQ(inWindow.exitStatus, 0);
 
-	ASSERT_EQ(viewer_test::run_viewer({"--headless", "--size", GetParam().size, "--frames", "180", "--mode",
-		std::to_string(GetParam().mode), "--up", GetParam().up, "--screenshot", folder + "/memory.png", model}, folder)
-				  .exitStatus, 0);
+	std::vector<std::string> headless = {"--headless", "--size", GetParam().size, "--frames", "180", "--mode",
+		std::to_string(GetParam().mode), "--up", GetParam().up, "--screenshot", folder + "/memory.png", model};
+	if (GetParam().edges)
+		headless.insert(headless.begin(), "--edges");
+	ASSERT_EQ(viewer_test::run_viewer(headless, folder).exitStatus, 0);
 	const std::string window = viewer_test::contents(folder + "/window.png");
 	EXPECT_FALSE(window.empty());
 	EXPECT_TRUE(window == viewer_test::contents(folder + "/memory.png"))
@@ -245,10 +305,12 @@ TEST_P(ViewerSessions, EndWithTheFrameTheyAskedFor)
 	const bool said = std::find(inWindow.errorLines.begin(), inWindow.errorLines.end(),
 		"velmor-view: frame written to velmor-view-0002.png") != inWindow.errorLines.end();
 	EXPECT_EQ(said, GetParam().takesAPicture);
-	const bool broken = std::find(GetParam().files.begin(), GetParam().files.end(), "empty") != GetParam().files.end();
-	const bool toldOfTheBrokenFile = std::find(inWindow.errorLines.begin(), inWindow.errorLines.end(),
-		"velmor-view: " + folder + "/empty.obj: the file is empty") != inWindow.errorLines.end();
-	EXPECT_EQ(toldOfTheBrokenFile, broken);
+	std::vector<std::string> toldOfBrokenFiles, brokenFilesToTell;
+	std::copy_if(inWindow.errorLines.begin(), inWindow.errorLines.end(), std::back_inserter(toldOfBrokenFiles),
+		[](const std::string& line) { return line.ends_with(": the file is empty"); });
+	for (const std::string& path : broken)
+		brokenFilesToTell.push_back("velmor-view: " + path + ": the file is empty");
+	EXPECT_EQ(toldOfBrokenFiles, brokenFilesToTell);
 	const bool upTurned = std::string(GetParam().up) != "+Y";
 	const bool toldOfTheUpAxis = std::find(inWindow.errorLines.begin(), inWindow.errorLines.end(),
 		std::string("velmor-view: up axis ") + GetParam().up) != inWindow.errorLines.end();

@@ -31,23 +31,23 @@ status_t BMessage::add(const char* name, T value)
 }
 
 template<typename T>
-const T* BMessage::lookup(const char* name) const
+const T* BMessage::lookup(const char* name, int32 index) const
 {
 	for (const auto& [fieldName, value] : fFields) {
-		if (fieldName == name && std::holds_alternative<T>(value))
+		if (fieldName == name && std::holds_alternative<T>(value) && index-- == 0)
 			return &std::get<T>(value);
 	}
 	return nullptr;
 }
 
 template<typename T, typename Out>
-status_t BMessage::find(const char* name, Out* out) const
+status_t BMessage::find(const char* name, Out* out, int32 index) const
 {
 	if (name == nullptr || out == nullptr)
 		return B_BAD_VALUE;
-	const T* value = lookup<T>(name);
+	const T* value = index >= 0 ? lookup<T>(name, index) : nullptr;
 	if (value == nullptr)
-		return B_NAME_NOT_FOUND;
+		return lookup<T>(name) == nullptr ? B_NAME_NOT_FOUND : B_BAD_INDEX;
 	*out = stored(*value);
 	return B_OK;
 }
@@ -72,6 +72,11 @@ status_t BMessage::AddString(const char* name, const char* string)
 status_t BMessage::FindString(const char* name, const char** string) const
 {
 	return find<std::string>(name, string);
+}
+
+status_t BMessage::FindString(const char* name, int32 index, const char** string) const
+{
+	return find<std::string>(name, string, index);
 }
 
 status_t BMessage::AddPoint(const char* name, BPoint point)

@@ -74,6 +74,9 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target)
 		case B_WINDOW_RESIZED:
 			followResize(message);
 			break;
+		case B_FILES_DROPPED:
+			(fFocus != nullptr ? fFocus : target)->MessageReceived(message);
+			break;
 		default:
 			BLooper::DispatchMessage(message, target);
 			break;

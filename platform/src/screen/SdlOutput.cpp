@@ -191,6 +191,7 @@ private:
 	void handle(const SDL_Event& event);
 	void handleWindowEvent(int32 id, const SDL_WindowEvent& event);
 	void handleKey(int32 id, const SDL_KeyboardEvent& event);
+	void handleDrop(const SDL_DropEvent& drop);
 	void handleSystemEvent(const SDL_SysWMmsg& message);
 	bool placeContent(Shown& shown, int32 x, int32 y);
 	void followMove(int32 id, Shown& shown, int32 x, int32 y);
@@ -222,6 +223,9 @@ private:
 	bool fStopping = false;
 
 	std::map<int32, Shown> fShown;
+	// The files of each drop under way, by SDL window; only the SDL thread
+	// touches them.
+	std::map<uint32, std::vector<std::string>> fDropping;
 	std::atomic<uint64> fPresents = 0;
 
 	// The boxes open on the server, the last opened last; only the SDL
@@ -534,6 +538,12 @@ void SdlOutput::handle(const SDL_Event& event)
 			fScreen->MoveMouse(coreId(event.motion.windowID), B_MOUSE_MOVED,
 				BPoint(float(event.motion.x / fScale), float(event.motion.y / fScale)), mouseButtons(event.motion.state), 0);
 			break;
+		case SDL_DROPBEGIN:
+		case SDL_DROPFILE:
+		case SDL_DROPTEXT:
+		case SDL_DROPCOMPLETE:
+			handleDrop(event.drop);
+			break;
 		case SDL_MOUSEWHEEL:
 			// SDL counts a turn away from the user as positive.
 			fScreen->MoveMouse(coreId(event.wheel.windowID), B_MOUSE_WHEEL_CHANGED, BPoint(0, 0), 0,
@@ -660,6 +670,23 @@ void SdlOutput::handleKey(int32 id, const SDL_KeyboardEvent& event)
 	} else if (const char control = control_byte(key)) {
 		const char bytes[] = {control, '\0'};
 		fScreen->PressKey(id, 0, bytes);
+	}
+}
+
+// SDL tells of a drop item by item between its begin and its complete; the
+// window hears of the drop's files at once, when it is complete.
+void SdlOutput::handleDrop(const SDL_DropEvent& drop)
+{
+	const std::unique_ptr<char, void (*)(void*)> item(drop.file, SDL_free);
+	std::vector<std::string>& files = fDropping[drop.windowID];
+	if (drop.type == SDL_DROPBEGIN)
+		files.clear();
+	else if (drop.type == SDL_DROPFILE && item != nullptr)
+		files.emplace_back(item.get());
+	else if (drop.type == SDL_DROPCOMPLETE) {
+		if (!files.empty())
+			fScreen->DropFiles(coreId(drop.windowID), files);
+		fDropping.erase(drop.windowID);
 	}
 }
 

@@ -370,6 +370,17 @@ Deliveries VirtualScreen::ResizeWindow(int32 id, int32 width, int32 height)
 	return changed(id);
 }
 
+status_t VirtualScreen::DropFiles(int32 id, const std::vector<std::string>& paths)
+{
+	if (paths.empty())
+		return B_BAD_VALUE;
+	BMessage message(B_FILES_DROPPED);
+	for (const std::string& path : paths)
+		message.AddString("path", path.c_str());
+	std::lock_guard guard(fLock);
+	return post(id, message);
+}
+
 Deliveries VirtualScreen::SetMinimized(int32 id, bool minimized)
 {
 	return setFlag(id, &Window::minimized, minimized);

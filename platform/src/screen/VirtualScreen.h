@@ -112,6 +112,9 @@ public:
 	// one. Nothing for a window that is not resizable, or while it is full
 	// screen.
 	[[nodiscard]] Deliveries ResizeWindow(int32 id, int32 width, int32 height);
+
+	// Files dropped on the window, as Window.h tells; B_BAD_VALUE for none.
+	status_t DropFiles(int32 id, const std::vector<std::string>& paths);
 	[[nodiscard]] Deliveries SetMinimized(int32 id, bool minimized);
 	// The window system says another window covers part or all of the
 	// window, without saying which part: none of it counts as visible.
