@@ -1,7 +1,10 @@
 #include "mesh_scene.h"
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <map>
+#include <system_error>
 
 #include "DemoScene.h"
 #include "ViewerRun.h"
@@ -21,18 +24,49 @@ BBitmap* synthetic_texture(const char*)
 	return demo_scene::synthetic_pictures({1, 1}, {kTextureSize, kTextureSize}).texture.release();
 }
 
+// The sphere files of this process, in a folder of its own, so that another
+// run at the same time never reads a file half written; removed at exit.
+class SphereFiles {
+public:
+	SphereFiles()
+	{
+		std::string pattern = (std::filesystem::temp_directory_path() / "velmor-bench-XXXXXX").string();
+		if (mkdtemp(pattern.data()) != nullptr)
+			folder = pattern;
+	}
+
+	~SphereFiles()
+	{
+		std::error_code ignored;
+		if (!folder.empty())
+			std::filesystem::remove_all(folder, ignored);
+	}
+
+	SphereFiles(const SphereFiles&) = delete;
+	SphereFiles& operator=(const SphereFiles&) = delete;
+
+	const std::string& path(int32 triangles)
+	{
+		std::string& path = paths[triangles];
+		if (path.empty() && !folder.empty()) {
+			const std::filesystem::path own = std::filesystem::path(folder) / std::to_string(triangles);
+			std::filesystem::create_directory(own);
+			path = model_files::write_model(model_files::sphere(triangles), model_files::Format::ply, own.string());
+		}
+		return path;
+	}
+
+private:
+	std::string folder;
+	std::map<int32, std::string> paths;
+};
+
 } // namespace
 
 const std::string& sphere_file(int32 triangles)
 {
-	static std::map<int32, std::string> files;
-	std::string& path = files[triangles];
-	if (path.empty()) {
-		const auto folder = std::filesystem::temp_directory_path() / ("velmor-view-bench-" + std::to_string(triangles));
-		std::filesystem::create_directories(folder);
-		path = model_files::write_model(model_files::sphere(triangles), model_files::Format::ply, folder.string());
-	}
-	return path;
+	static SphereFiles files;
+	return files.path(triangles);
 }
 
 const viewer::Model* textured_sphere(int32 triangles)

@@ -11,7 +11,8 @@
 
 namespace mesh_scene {
 
-// A sphere of about that many triangles as a PLY file, written once a run.
+// A sphere of about that many triangles as a PLY file, written once a run
+// into a folder of the process's own; empty when it could not be written.
 const std::string& sphere_file(int32 triangles);
 
 // That sphere read from its file, once a run; null when it did not load.
