@@ -5,6 +5,7 @@ counts the instructions of a frame of each under callgrind, and prints each
 benchmark's least time over the rounds, the ratios and the counts."""
 
 import argparse
+import collections
 import concurrent.futures
 import json
 import os
@@ -215,41 +216,53 @@ class PinnedTimer:
 		return {"1 core": one, f"{PINNED_CORES} cores": five}
 
 
+Target = collections.namedtuple("Target", "case ours other label ratio must goal")
+
+
+def speed_up(case, ours, other, label, must, goal):
+	"""A target on how many times faster than the other our frame is."""
+	return Target(case, ours, other, label, other / ours, must, goal)
+
+
 def target_rows(times):
-	"""(case, ours ms, the other ms, other's name, the other over ours, must, goal) for the table."""
 	one, five = times["1 core"], times[f"{PINNED_CORES} cores"]
 	small, full, uhd = (512, 512), (1920, 1080), (3840, 2160)
-	ms = lambda results, name: results[name][0]  # noqa: E731
-	ours1 = ms(one, mesh_name(1000000, 3, 1, small))
-	ours5 = ms(five, mesh_name(1000000, 3, 0, small))
+
+	def least(results, name):
+		return results[name][0]
+
+	ours1 = least(one, mesh_name(1000000, 3, 1, small))
+	ours5 = least(five, mesh_name(1000000, 3, 0, small))
 	rows = [
-		("1 M, 512 x 512, mode 3, one thread", ours1, ms(one, gl_mesh_name("lit", 1000000, small)), "llvmpipe, 1 thread",
-			">= 2x", ">= 3x"),
-		("the same, 5 cores, against our one thread", ours5, ours1, "velmor, 1 thread", ">= 3.5x", ">= 4.5x"),
-		("the same, 5 cores", ours5, ms(five, gl_mesh_name("lit", 1000000, small)), "llvmpipe, 5 threads",
-			">= 2x", ">= 3x"),
+		speed_up("1 M, 512 x 512, mode 3, one thread", ours1, least(one, gl_mesh_name("lit", 1000000, small)),
+			"llvmpipe, 1 thread", ">= 2x", ">= 3x"),
+		speed_up(f"the same, {PINNED_CORES} cores, over our one thread", ours5, ours1, "velmor, 1 thread", ">= 3.5x",
+			">= 4.5x"),
+		speed_up(f"the same, {PINNED_CORES} cores", ours5, least(five, gl_mesh_name("lit", 1000000, small)),
+			f"llvmpipe, {PINNED_CORES} threads", ">= 2x", ">= 3x"),
 	]
 	for mode, shading in ((3, "lit"), (6, "textured")):
-		rows.append((f"1 M, 1920 x 1080, mode {mode}, 5 cores", ms(five, mesh_name(1000000, mode, 0, full)),
-			ms(five, gl_mesh_name(shading, 1000000, full)), "llvmpipe, 5 threads", ">= 2x", ">= 3x"))
-	rows.append(("100 k, 512 x 512, mode 3, 5 cores", ms(five, mesh_name(100000, 3, 0, small)), None, "",
-		"<= 3 ms", "<= 2 ms"))
-	for name, mode, shading, must, goal in (("Gouraud", 3, "lit", ">= 4x", ""), ("textured", 6, "textured", ">= 3x", "")):
-		rows.append((f"demo, 200 x 200, {name}, one thread", ms(one, ours_name(mode, 1, (200, 200))),
-			ms(one, peer_name(shading, (200, 200))), "llvmpipe, 1 thread", must, goal))
-	rows.append(("demo, 3840 x 2160, Gouraud, 5 cores, over mode 0", ms(five, ours_name(3, 0, uhd)),
-		ms(five, ours_name(0, 0, uhd)), "velmor mode 0", "<= 1.2x", ""))
+		rows.append(speed_up(f"1 M, 1920 x 1080, mode {mode}, {PINNED_CORES} cores",
+			least(five, mesh_name(1000000, mode, 0, full)), least(five, gl_mesh_name(shading, 1000000, full)),
+			f"llvmpipe, {PINNED_CORES} threads", ">= 2x", ">= 3x"))
+	rows.append(Target(f"100 k, 512 x 512, mode 3, {PINNED_CORES} cores", least(five, mesh_name(100000, 3, 0, small)),
+		None, "", None, "<= 3 ms", "<= 2 ms"))
+	for name, mode, shading, must in (("Gouraud", 3, "lit", ">= 4x"), ("textured", 6, "textured", ">= 3x")):
+		rows.append(speed_up(f"demo, 200 x 200, {name}, one thread", least(one, ours_name(mode, 1, (200, 200))),
+			least(one, peer_name(shading, (200, 200))), "llvmpipe, 1 thread", must, ""))
+	gouraud, nothing = least(five, ours_name(3, 0, uhd)), least(five, ours_name(0, 0, uhd))
+	rows.append(Target(f"demo, 3840 x 2160, Gouraud, {PINNED_CORES} cores", gouraud, nothing,
+		"velmor mode 0 (ours/other)", gouraud / nothing, "<= 1.2x", ""))
 	return rows
 
 
 def print_targets(times, renderers):
-	print(f"the targets; GL_RENDERER {', '.join(sorted(set(renderers.values())))}")
-	print(f"{'case':52}{'ours ms':>10}{'other ms':>10}  {'other':22}{'other/ours':>11}  {'must':>9}{'goal':>9}")
-	for case, ours, other, label, must, goal in target_rows(times):
-		other_cells = f"{other:10.3f}  {label:22}{other / ours:11.2f}" if other is not None else f"{'':45}"
-		if label == "velmor mode 0":
-			other_cells = f"{other:10.3f}  {label:22}{ours / other:10.2f}x"
-		print(f"{case:52}{ours:10.3f}{other_cells}  {must:>9}{goal:>9}")
+	print(f"the targets; GL_RENDERER {', '.join(sorted(set(renderers.values())))}; the ratio is the other over ours"
+		" but where said")
+	print(f"{'case':46}{'ours ms':>10}{'other ms':>10}  {'other':27}{'ratio':>7}  {'must':>9}{'goal':>9}")
+	for row in target_rows(times):
+		other = f"{row.other:10.3f}  {row.label:27}{row.ratio:7.2f}" if row.other is not None else f"{'':46}"
+		print(f"{row.case:46}{row.ours:10.3f}{other}  {row.must:>9}{row.goal:>9}")
 
 
 def print_meshes(times):
