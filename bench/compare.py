@@ -153,6 +153,10 @@ class Timer:
 MESH_TRIANGLES = [10000, 100000, 1000000]
 MESH_SIZES = [(512, 512), (1920, 1080)]
 PINNED_CORES = 5
+# velmor-view's own run of the sphere (512 x 512, its size), a name for it.
+VIEWER_TRIANGLES = 100000
+VIEWER_FRAMES = 300
+VIEWER_RUN = f"velmor-view --headless --bench --threads 0/triangles:{VIEWER_TRIANGLES}/mode:3"
 
 
 def mesh_name(triangles, mode, threads, size):
@@ -177,12 +181,19 @@ class PinnedTimer:
 	calling thread; then on PINNED_CORES cores, ours on every allowed CPU and
 	llvmpipe with as many threads (LP_NUM_THREADS), its users' fastest path."""
 
-	def __init__(self, bench_dir, cpus, min_time):
+	def __init__(self, build_dir, cpus, min_time, models):
+		bench_dir = os.path.join(build_dir, "bench")
 		self.programs = {name: os.path.join(bench_dir, name)
 			for name in ("velmor_bench", "viewer_bench", "velmor_gl_peer", "velmor_gl_mesh")}
+		self.programs["velmor-view"] = os.path.join(build_dir, "viewer", "velmor-view")
+		self.programs["velmor-make-models"] = os.path.join(build_dir, "tools", "velmor-make-models")
 		missing = [name for name, path in self.programs.items() if not os.path.exists(path)]
 		if missing:
 			sys.exit(f"not built: {', '.join(missing)} (the run needs the viewer, EGL and OpenGL)")
+		# The file a user makes and opens, for the viewer's own run.
+		subprocess.run([self.programs["velmor-make-models"], models, str(VIEWER_TRIANGLES)], check=True,
+			stderr=subprocess.DEVNULL)
+		self.viewer_model = os.path.join(models, "sphere.ply")
 		if len(cpus) < PINNED_CORES:
 			sys.exit(f"--cpus names {len(cpus)} CPUs, the run needs {PINNED_CORES}")
 		self.one = str(cpus[0])
@@ -202,8 +213,19 @@ class PinnedTimer:
 			self.renderers[program] = renderer
 		return times
 
+	def viewer_run(self):
+		"""velmor-view --headless --bench on every allowed CPU, as a user runs it."""
+		result = subprocess.run(["taskset", "-c", self.five, self.programs["velmor-view"], "--headless", "--bench",
+			"--threads", "0", "--frames", str(VIEWER_FRAMES), "--mode", "3", self.viewer_model], check=True,
+			stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+		frame = re.search(r"([0-9.]+) ms per frame", result.stderr)
+		triangles = re.search(r"([0-9]+) triangles in", result.stderr)
+		if frame is None or triangles is None:
+			sys.exit(f"velmor-view did not report its frames: {result.stderr}")
+		return {VIEWER_RUN: (float(frame.group(1)), 0, int(triangles.group(1)))}
+
 	def round(self):
-		"""{"1 core": {name: (ms, pixels)}, "5 cores": {...}}"""
+		"""{"1 core": {name: (ms, pixels, triangles)}, "5 cores": {...}}"""
 		one = {}
 		one.update(self.run("viewer_bench", self.one, r"^viewerMeshFrame/triangles:[0-9]+/mode:3/threads:1/"))
 		one.update(self.run("velmor_gl_mesh", self.one, "^glMesh/lit/", gl_threads=0))
@@ -213,6 +235,7 @@ class PinnedTimer:
 		five.update(self.run("viewer_bench", self.five, r"^viewerMeshFrame/triangles:[0-9]+/mode:(3|6)/threads:0/"))
 		five.update(self.run("velmor_gl_mesh", self.five, "^glMesh/(lit|textured)/", gl_threads=PINNED_CORES))
 		five.update(self.run("velmor_bench", self.five, "^renderSceneThreads/mode:(0|3)/threads:0/width:3840/height:2160/"))
+		five.update(self.viewer_run())
 		return {"1 core": one, f"{PINNED_CORES} cores": five}
 
 
@@ -247,6 +270,8 @@ def target_rows(times):
 			f"llvmpipe, {PINNED_CORES} threads", ">= 2x", ">= 3x"))
 	rows.append(Target(f"100 k, 512 x 512, mode 3, {PINNED_CORES} cores", least(five, mesh_name(100000, 3, 0, small)),
 		None, "", None, "<= 3 ms", "<= 2 ms"))
+	rows.append(Target("the same in velmor-view --headless --bench", least(five, VIEWER_RUN), None, "", None, "<= 3 ms",
+		"<= 2 ms"))
 	for name, mode, shading, must in (("Gouraud", 3, "lit", ">= 4x"), ("textured", 6, "textured", ">= 3x")):
 		rows.append(speed_up(f"demo, 200 x 200, {name}, one thread", least(one, ours_name(mode, 1, (200, 200))),
 			least(one, peer_name(shading, (200, 200))), "llvmpipe, 1 thread", must, ""))
@@ -287,9 +312,10 @@ def sphere_triangles(times):
 	return [times["1 core"][mesh_name(n, 3, 1, MESH_SIZES[0])][2] for n in MESH_TRIANGLES]
 
 
-def time_targets(args, bench_dir):
-	timer = PinnedTimer(bench_dir, parse_cpus(args.cpus), args.min_time)
-	times, rounds, loads = time_rounds(timer, args.rounds or 5)
+def time_targets(args):
+	with tempfile.TemporaryDirectory() as models:
+		timer = PinnedTimer(args.build_dir, parse_cpus(args.cpus), args.min_time, models)
+		times, rounds, loads = time_rounds(timer, args.rounds or 5)
 	print_targets(times, timer.renderers)
 	print_meshes(times)
 	if args.json:
@@ -487,10 +513,10 @@ def main():
 	args = parse_arguments()
 	if not args.no_build:
 		build(args.build_dir, args.targets)
-	bench_dir = os.path.join(args.build_dir, "bench")
 	if args.targets:
-		time_targets(args, bench_dir)
+		time_targets(args)
 		return
+	bench_dir = os.path.join(args.build_dir, "bench")
 	modes = QUICK_MODES if args.quick else list(MODES)
 	timer = Timer(bench_dir, modes, QUICK_PEERS if args.quick else list(PEERS), args.min_time)
 	times, rounds, loads = time_rounds(timer, args.rounds or (3 if args.quick else 5))
