@@ -60,12 +60,17 @@ std::vector<Pose> turning_poses(velmor* renderer)
 	for (int32 p = 0; p < kPoseCount; p++) {
 		for (int32 t = 0; t < kTurnsPerPose; t++)
 			demo_scene::turn(renderer);
-		Pose pose{renderer->worldMatrix};
-		for (int32 i = 1; i <= renderer->objectCount; i++)
-			pose.push_back(*renderer->objects[i]->matrix);
-		poses.push_back(pose);
+		poses.push_back(current_pose(*renderer));
 	}
 	return poses;
+}
+
+Pose current_pose(const velmor& renderer)
+{
+	Pose pose{renderer.worldMatrix};
+	for (int32 i = 1; i <= renderer.objectCount; i++)
+		pose.push_back(*renderer.objects[i]->matrix);
+	return pose;
 }
 
 void apply_pose(velmor* renderer, const Pose& pose)

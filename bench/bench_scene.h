@@ -24,6 +24,8 @@ constexpr int32 kDrawsNothing = 0;
 // pictures (the texture 128 x 128), with object 2 drawn in mode; with
 // kDrawsNothing, every object.
 std::unique_ptr<velmor> make_scene(int32 width, int32 height, int32 mode);
+// The object drawn in that mode, the one the GL peer textures.
+constexpr int32 kModeObject = 2;
 
 // The world matrix (entry 0) and the matrix of each object (entry i).
 using Pose = std::vector<velmor_matrix>;
@@ -33,6 +35,8 @@ using Pose = std::vector<velmor_matrix>;
 constexpr int32 kPoseCount = 24;
 constexpr int32 kTurnsPerPose = 15;
 std::vector<Pose> turning_poses(velmor* renderer);
+// The renderer's pose as it stands.
+Pose current_pose(const velmor& renderer);
 void apply_pose(velmor* renderer, const Pose& pose);
 
 // Pixels that some triangle covers in the last frame, however often drawn.

@@ -5,6 +5,7 @@ counts the instructions of a frame of each under callgrind, and prints each
 benchmark's least time over the rounds, the ratios and the counts."""
 
 import argparse
+import collections
 import concurrent.futures
 import json
 import os
@@ -42,10 +43,10 @@ THREADED = {"llvmpipe, 1 thread": 1, "llvmpipe, all cores": 0, "softpipe": 1}
 COUNT_JOBS = 4
 
 
-def build(build_dir):
-	# The benchmarks need neither the demo nor the tests.
+def build(build_dir, viewer):
+	# The benchmarks need no tests, and the demo only for the viewer's.
 	subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-DVELMOR_BUILD_BENCH=ON",
-		"-DCMAKE_BUILD_TYPE=Release", "-DVELMOR_BUILD_APP=OFF", "-DVELMOR_BUILD_TESTS=OFF"],
+		"-DCMAKE_BUILD_TYPE=Release", f"-DVELMOR_BUILD_APP={'ON' if viewer else 'OFF'}", "-DVELMOR_BUILD_TESTS=OFF"],
 		check=True, stdout=subprocess.DEVNULL)
 	subprocess.run(["cmake", "--build", build_dir, "-j", str(min(os.cpu_count() or 2, 6))],
 		check=True, stdout=subprocess.DEVNULL)
@@ -79,9 +80,20 @@ def peer_environment(settings):
 	return env
 
 
+UNIT_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1000}
+
+
+def frame_ms(run):
+	"""A frame's time: the frame_time counter of a cycle, else one iteration's."""
+	if "frame_time" in run:
+		return run["frame_time"] * 1000
+	return run["real_time"] * UNIT_MS[run["time_unit"]]
+
+
 def run_benchmarks(command, pattern, min_time, env=None):
-	"""Maps each benchmark's name to (ms per frame, drawn pixels per frame)
-	and gives the JSON context; stops at a benchmark that failed."""
+	"""Maps each benchmark's name to (ms per frame, drawn pixels per frame,
+	triangles per frame) and gives the JSON context; stops at a benchmark
+	that failed."""
 	result = subprocess.run(command + [f"--benchmark_filter={pattern}", "--benchmark_format=json",
 		f"--benchmark_min_time={min_time}"], env=env, check=True, stdout=subprocess.PIPE, text=True)
 	report = json.loads(result.stdout)
@@ -90,7 +102,8 @@ def run_benchmarks(command, pattern, min_time, env=None):
 		if run.get("error_occurred"):
 			sys.exit(f"{run['name']}: {run.get('error_message', 'failed')}")
 		name = run["run_name"].removesuffix("/real_time")
-		times[name] = (run["frame_time"] * 1000, run.get("pixels/frame", 0))
+		ms = frame_ms(run)
+		times[name] = (ms, run.get("pixels/frame", 0), round(run.get("triangles/s", 0) * ms / 1000))
 	return times, report["context"]
 
 
@@ -135,14 +148,192 @@ class Timer:
 		return times
 
 
+# The big-model run: the viewer's sphere against the GL peer drawing the same
+# mesh, and the demo's frames, pinned to one core and then to five.
+MESH_TRIANGLES = [10000, 100000, 1000000]
+MESH_SIZES = [(512, 512), (1920, 1080)]
+PINNED_CORES = 5
+# velmor-view's own run of the sphere (512 x 512, its size), a name for it.
+VIEWER_TRIANGLES = 100000
+VIEWER_FRAMES = 300
+VIEWER_RUN = f"velmor-view --headless --bench --threads 0/triangles:{VIEWER_TRIANGLES}/mode:3"
+
+
+def mesh_name(triangles, mode, threads, size):
+	return f"viewerMeshFrame/triangles:{triangles}/mode:{mode}/threads:{threads}/{size_filter(size)}"
+
+
+def gl_mesh_name(shading, triangles, size):
+	return f"glMesh/{shading}/triangles:{triangles}/{size_filter(size)}"
+
+
+def parse_cpus(text):
+	"""'2-6' or '2,4,6' as a list of CPU numbers."""
+	cpus = []
+	for part in text.split(","):
+		first, _, last = part.partition("-")
+		cpus.extend(range(int(first), int(last or first) + 1))
+	return cpus
+
+
+class PinnedTimer:
+	"""One round: on one core, our one-thread frames and llvmpipe's on its
+	calling thread; then on PINNED_CORES cores, ours on every allowed CPU and
+	llvmpipe with as many threads (LP_NUM_THREADS), its users' fastest path."""
+
+	def __init__(self, build_dir, cpus, min_time, models):
+		bench_dir = os.path.join(build_dir, "bench")
+		self.programs = {name: os.path.join(bench_dir, name)
+			for name in ("velmor_bench", "viewer_bench", "velmor_gl_peer", "velmor_gl_mesh")}
+		self.programs["velmor-view"] = os.path.join(build_dir, "viewer", "velmor-view")
+		self.programs["velmor-make-models"] = os.path.join(build_dir, "tools", "velmor-make-models")
+		missing = [name for name, path in self.programs.items() if not os.path.exists(path)]
+		if missing:
+			sys.exit(f"not built: {', '.join(missing)} (the run needs the viewer, EGL and OpenGL)")
+		# The file a user makes and opens, for the viewer's own run.
+		subprocess.run([self.programs["velmor-make-models"], models, str(VIEWER_TRIANGLES)], check=True,
+			stderr=subprocess.DEVNULL)
+		self.viewer_model = os.path.join(models, "sphere.ply")
+		if len(cpus) < PINNED_CORES:
+			sys.exit(f"--cpus names {len(cpus)} CPUs, the run needs {PINNED_CORES}")
+		self.one = str(cpus[0])
+		self.five = ",".join(str(c) for c in cpus[:PINNED_CORES])
+		self.min_time = min_time
+		self.renderers = {}
+
+	def run(self, program, cpus, pattern, gl_threads=None):
+		env = None
+		if gl_threads is not None:
+			env = peer_environment({"GALLIUM_DRIVER": "llvmpipe", "LP_NUM_THREADS": str(gl_threads)})
+		times, context = run_benchmarks(["taskset", "-c", cpus, self.programs[program]], pattern, self.min_time, env)
+		if gl_threads is not None:
+			renderer = context.get("gl_renderer", "?")
+			if "llvmpipe" not in renderer:
+				sys.exit(f"{program}: expected llvmpipe, GL reports {renderer}")
+			self.renderers[program] = renderer
+		return times
+
+	def viewer_run(self):
+		"""velmor-view --headless --bench on every allowed CPU, as a user runs it."""
+		result = subprocess.run(["taskset", "-c", self.five, self.programs["velmor-view"], "--headless", "--bench",
+			"--threads", "0", "--frames", str(VIEWER_FRAMES), "--mode", "3", self.viewer_model], check=True,
+			stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+		frame = re.search(r"([0-9.]+) ms per frame", result.stderr)
+		triangles = re.search(r"([0-9]+) triangles in", result.stderr)
+		if frame is None or triangles is None:
+			sys.exit(f"velmor-view did not report its frames: {result.stderr}")
+		return {VIEWER_RUN: (float(frame.group(1)), 0, int(triangles.group(1)))}
+
+	def round(self):
+		"""{"1 core": {name: (ms, pixels, triangles)}, "5 cores": {...}}"""
+		one = {}
+		one.update(self.run("viewer_bench", self.one, r"^viewerMeshFrame/triangles:[0-9]+/mode:3/threads:1/"))
+		one.update(self.run("velmor_gl_mesh", self.one, "^glMesh/lit/", gl_threads=0))
+		one.update(self.run("velmor_bench", self.one, "^renderScene/mode:(3|6)/width:200/height:200/"))
+		one.update(self.run("velmor_gl_peer", self.one, "^glScene/(lit|textured)/width:200/height:200/", gl_threads=0))
+		five = {}
+		five.update(self.run("viewer_bench", self.five, r"^viewerMeshFrame/triangles:[0-9]+/mode:(3|6)/threads:0/"))
+		five.update(self.run("velmor_gl_mesh", self.five, "^glMesh/(lit|textured)/", gl_threads=PINNED_CORES))
+		five.update(self.run("velmor_bench", self.five, "^renderSceneThreads/mode:(0|3)/threads:0/width:3840/height:2160/"))
+		five.update(self.viewer_run())
+		return {"1 core": one, f"{PINNED_CORES} cores": five}
+
+
+Target = collections.namedtuple("Target", "case ours other label ratio must goal")
+
+
+def speed_up(case, ours, other, label, must, goal):
+	"""A target on how many times faster than the other our frame is."""
+	return Target(case, ours, other, label, other / ours, must, goal)
+
+
+def target_rows(times):
+	one, five = times["1 core"], times[f"{PINNED_CORES} cores"]
+	small, full, uhd = (512, 512), (1920, 1080), (3840, 2160)
+
+	def least(results, name):
+		return results[name][0]
+
+	ours1 = least(one, mesh_name(1000000, 3, 1, small))
+	ours5 = least(five, mesh_name(1000000, 3, 0, small))
+	rows = [
+		speed_up("1 M, 512 x 512, mode 3, one thread", ours1, least(one, gl_mesh_name("lit", 1000000, small)),
+			"llvmpipe, 1 thread", ">= 2x", ">= 3x"),
+		speed_up(f"the same, {PINNED_CORES} cores, over our one thread", ours5, ours1, "velmor, 1 thread", ">= 3.5x",
+			">= 4.5x"),
+		speed_up(f"the same, {PINNED_CORES} cores", ours5, least(five, gl_mesh_name("lit", 1000000, small)),
+			f"llvmpipe, {PINNED_CORES} threads", ">= 2x", ">= 3x"),
+	]
+	for mode, shading in ((3, "lit"), (6, "textured")):
+		rows.append(speed_up(f"1 M, 1920 x 1080, mode {mode}, {PINNED_CORES} cores",
+			least(five, mesh_name(1000000, mode, 0, full)), least(five, gl_mesh_name(shading, 1000000, full)),
+			f"llvmpipe, {PINNED_CORES} threads", ">= 2x", ">= 3x"))
+	rows.append(Target(f"100 k, 512 x 512, mode 3, {PINNED_CORES} cores", least(five, mesh_name(100000, 3, 0, small)),
+		None, "", None, "<= 3 ms", "<= 2 ms"))
+	rows.append(Target("the same in velmor-view --headless --bench", least(five, VIEWER_RUN), None, "", None, "<= 3 ms",
+		"<= 2 ms"))
+	for name, mode, shading, must in (("Gouraud", 3, "lit", ">= 4x"), ("textured", 6, "textured", ">= 3x")):
+		rows.append(speed_up(f"demo, 200 x 200, {name}, one thread", least(one, ours_name(mode, 1, (200, 200))),
+			least(one, peer_name(shading, (200, 200))), "llvmpipe, 1 thread", must, ""))
+	gouraud, nothing = least(five, ours_name(3, 0, uhd)), least(five, ours_name(0, 0, uhd))
+	rows.append(Target(f"demo, 3840 x 2160, Gouraud, {PINNED_CORES} cores", gouraud, nothing,
+		"velmor mode 0 (ours/other)", gouraud / nothing, "<= 1.2x", ""))
+	return rows
+
+
+def print_targets(times, renderers):
+	print(f"the targets; GL_RENDERER {', '.join(sorted(set(renderers.values())))}; the ratio is the other over ours"
+		" but where said")
+	print(f"{'case':46}{'ours ms':>10}{'other ms':>10}  {'other':27}{'ratio':>7}  {'must':>9}{'goal':>9}")
+	for row in target_rows(times):
+		other = f"{row.other:10.3f}  {row.label:27}{row.ratio:7.2f}" if row.other is not None else f"{'':46}"
+		print(f"{row.case:46}{row.ours:10.3f}{other}  {row.must:>9}{row.goal:>9}")
+
+
+def print_meshes(times):
+	print("\nthe sphere, mode 3 against GL lit: ms per frame and M triangles per second (the sphere of 10 k, 100 k and"
+		f" 1 M has {', '.join(str(n) for n in sphere_triangles(times))} triangles)")
+	columns = [("velmor, 1 thread", "1 core", 1, None), ("llvmpipe, 1 thread", "1 core", None, "lit"),
+		(f"velmor, {PINNED_CORES} cores", f"{PINNED_CORES} cores", 0, None),
+		(f"llvmpipe, {PINNED_CORES} threads", f"{PINNED_CORES} cores", None, "lit")]
+	print(f"{'size':>10}{'triangles':>10}" + "".join(f" | {label:>24}" for label, *_ in columns))
+	for size in MESH_SIZES:
+		for triangles in MESH_TRIANGLES:
+			row = f"{size_name(size):>10}{triangles:>10}"
+			for _, setting, threads, shading in columns:
+				name = mesh_name(triangles, 3, threads, size) if shading is None else gl_mesh_name(shading, triangles, size)
+				ms, _, drawn = times[setting][name]
+				row += f" | {ms:10.3f} ms {drawn / ms / 1e3:7.2f} M/s"
+			print(row)
+
+
+def sphere_triangles(times):
+	"""The triangles of each sphere, as the benchmarks counted them."""
+	return [times["1 core"][mesh_name(n, 3, 1, MESH_SIZES[0])][2] for n in MESH_TRIANGLES]
+
+
+def time_targets(args):
+	with tempfile.TemporaryDirectory() as models:
+		timer = PinnedTimer(args.build_dir, parse_cpus(args.cpus), args.min_time, models)
+		times, rounds, loads = time_rounds(timer, args.rounds or 5)
+	print_targets(times, timer.renderers)
+	print_meshes(times)
+	if args.json:
+		with open(args.json, "w") as f:
+			json.dump({"meshes": {"triangles": MESH_TRIANGLES, "counted": sphere_triangles(times), "sizes": MESH_SIZES,
+				"cores": PINNED_CORES},
+				"cpus": args.cpus, "renderers": timer.renderers, "load": loads, "times": milliseconds(times),
+				"rounds": [milliseconds(r) for r in rounds]}, f, indent=1)
+
+
 def least_times(rounds):
 	"""The least time of each benchmark over the rounds, and its pixels: the
 	machine's other work only ever adds time, to ours and the peer's alike."""
 	out = {}
 	for program in rounds[0]:
 		out[program] = {}
-		for name, (_, pixels) in rounds[0][program].items():
-			out[program][name] = (min(r[program][name][0] for r in rounds), pixels)
+		for name, (_, *drawn) in rounds[0][program].items():
+			out[program][name] = (min(r[program][name][0] for r in rounds), *drawn)
 	return out
 
 
@@ -262,7 +453,7 @@ def load_note():
 
 
 def milliseconds(times):
-	return {program: {name: ms for name, (ms, _) in results.items()} for program, results in times.items()}
+	return {program: {name: ms for name, (ms, *_) in results.items()} for program, results in times.items()}
 
 
 def save_json(path, times, rounds, counts, peers, renderers, loads):
@@ -283,6 +474,10 @@ def parse_arguments():
 	parser.add_argument("--min-time", default="0.2", help="passed on as --benchmark_min_time (seconds)")
 	parser.add_argument("--no-counts", action="store_true", help="times alone, no callgrind")
 	parser.add_argument("--json", help="also write the figures to this file (for bench/chart.py)")
+	parser.add_argument("--targets", action="store_true",
+		help=f"the big-model run instead: the sphere against GL's same mesh, and the demo's frames, pinned to one"
+		f" core and then {PINNED_CORES} (taskset; needs the viewer, so it builds with the platform layer)")
+	parser.add_argument("--cpus", default="2-6", help=f"with --targets, the {PINNED_CORES} CPUs, the first also the one core")
 	return parser.parse_args()
 
 
@@ -317,7 +512,10 @@ def counts_if_possible(args, bench_dir, modes):
 def main():
 	args = parse_arguments()
 	if not args.no_build:
-		build(args.build_dir)
+		build(args.build_dir, args.targets)
+	if args.targets:
+		time_targets(args)
+		return
 	bench_dir = os.path.join(args.build_dir, "bench")
 	modes = QUICK_MODES if args.quick else list(MODES)
 	timer = Timer(bench_dir, modes, QUICK_PEERS if args.quick else list(PEERS), args.min_time)

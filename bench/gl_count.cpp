@@ -43,7 +43,7 @@ int main(int argc, char** argv)
 	}
 	const auto renderer = bench_scene::make_scene(width, height, 1);
 	const std::vector<bench_scene::Pose> poses = bench_scene::turning_poses(renderer.get());
-	gl_scene::Scene scene(renderer.get(), poses, shading);
+	gl_scene::Scene scene(renderer.get(), poses, shading, bench_scene::kModeObject);
 	if (!scene.ready()) {
 		std::fprintf(stderr, "velmor_gl_count: the GL scene could not be set up\n");
 		return 1;

@@ -6,29 +6,18 @@
 //                                        blit, the depth clear, the read-back
 //   velmor_gl_peer --save-png DIR        one pose, velmor's and GL's picture
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include <ImageWriter.h>
-
 #include "bench_scene.h"
 #include "frame_bench.h"
+#include "gl_bench.h"
 #include "gl_scene.h"
 
 namespace {
 
 using bench_scene::Pose;
 using gl_scene::Shading;
-
-int64 changed_pixels(const std::vector<int32>& frame, const int32* background)
-{
-	int64 count = 0;
-	for (size_t i = 0; i < frame.size(); i++)
-		count += ((frame[i] ^ background[i]) & 0xFFFFFF) != 0;
-	return count;
-}
 
 // Why the first cycle of frames is wrong, or null: drawing frames must
 // cover pixels and change some, a frame that draws nothing must be the
@@ -45,7 +34,7 @@ void gl_scene_frames(benchmark::State& state, Shading shading)
 {
 	const auto renderer = bench_scene::make_scene(int32(state.range(0)), int32(state.range(1)), 1);
 	const std::vector<Pose> poses = bench_scene::turning_poses(renderer.get());
-	gl_scene::Scene scene(renderer.get(), poses, shading);
+	gl_scene::Scene scene(renderer.get(), poses, shading, bench_scene::kModeObject);
 	if (!scene.ready()) {
 		state.SkipWithError("the GL scene could not be set up");
 		return;
@@ -55,7 +44,7 @@ void gl_scene_frames(benchmark::State& state, Shading shading)
 	for (size_t pose = 0; pose < scene.pose_count(); pose++) {
 		scene.render(pose);
 		pixels += scene.drawn_pixels();
-		changed += changed_pixels(scene.frame(), renderer->backgroundBuffer);
+		changed += gl_bench::changed_pixels(scene.frame(), renderer->backgroundBuffer);
 	}
 	if (const char* error = cycle_error(shading, pixels, changed)) {
 		state.SkipWithError(error);
@@ -73,22 +62,8 @@ void register_frames(const char* name, Shading shading)
 		->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-std::string environment(const char* name)
-{
-	const char* value = std::getenv(name);
-	return value == nullptr ? "(unset)" : value;
-}
-
 // The size and pose the pictures are saved at.
 constexpr bench_scene::Size kPictureSize = {640, 480};
-
-bool save_png(const std::string& path, const int32* pixels, bench_scene::Size size)
-{
-	const bool saved = write_png(path.c_str(), reinterpret_cast<const uint32*>(pixels), size.width, size.height,
-		size.width * 4) == B_OK;
-	std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "wrote" : "could not write", path.c_str());
-	return saved;
-}
 
 // velmor in mode and GL in shading, the first pose of the cycle; prints how
 // many pixels each covers and how many both do.
@@ -99,15 +74,15 @@ bool save_pair(const std::string& folder, int32 mode, Shading shading, const cha
 	const std::vector<Pose> poses = bench_scene::turning_poses(ours.get());
 	bench_scene::apply_pose(ours.get(), poses[0]);
 	ours->renderScene();
-	gl_scene::Scene scene(ours.get(), poses, shading);
+	gl_scene::Scene scene(ours.get(), poses, shading, bench_scene::kModeObject);
 	if (!scene.ready()) {
 		std::fprintf(stderr, "velmor_gl_peer: the GL scene could not be set up\n");
 		return false;
 	}
 	scene.render(0);
 	const std::string suffix = std::to_string(size.width) + "x" + std::to_string(size.height) + ".png";
-	const bool saved = save_png(folder + "/velmor-mode" + std::to_string(mode) + "-" + suffix, ours->doubleBuffer, size)
-		&& save_png(folder + "/gl-" + shadingName + "-" + suffix, scene.frame().data(), size);
+	const bool saved = gl_bench::save_png(folder + "/velmor-mode" + std::to_string(mode) + "-" + suffix, ours->doubleBuffer, size)
+		&& gl_bench::save_png(folder + "/gl-" + shadingName + "-" + suffix, scene.frame().data(), size);
 	std::printf("  pixels covered: velmor %lld, GL %lld\n", static_cast<long long>(bench_scene::drawn_pixels(*ours)),
 		static_cast<long long>(scene.drawn_pixels()));
 	return saved;
@@ -116,13 +91,6 @@ bool save_pair(const std::string& folder, int32 mode, Shading shading, const cha
 bool save_pictures(const std::string& folder)
 {
 	return save_pair(folder, 3, Shading::lit, "lit") && save_pair(folder, 6, Shading::textured, "textured");
-}
-
-// Removes argv[i] (and the count - 1 that follow it) from the arguments.
-void remove_arguments(int& argc, char** argv, int i, int count)
-{
-	std::memmove(argv + i, argv + i + count, sizeof(char*) * size_t(argc - i - count + 1));
-	argc -= count;
 }
 
 struct Options {
@@ -135,16 +103,8 @@ struct Options {
 Options take_options(int& argc, char** argv)
 {
 	Options options;
-	for (int i = 1; i < argc;) {
-		if (std::strcmp(argv[i], "--no-draw") == 0) {
-			options.noDraw = true;
-			remove_arguments(argc, argv, i, 1);
-		} else if (std::strcmp(argv[i], "--save-png") == 0 && i + 1 < argc) {
-			options.pngFolder = argv[i + 1];
-			remove_arguments(argc, argv, i, 2);
-		} else
-			i++;
-	}
+	options.noDraw = gl_bench::take_flag(argc, argv, "--no-draw");
+	options.pngFolder = gl_bench::take_value(argc, argv, "--save-png");
 	return options;
 }
 
@@ -156,12 +116,7 @@ void run_benchmarks(const Options& options)
 		register_frames("glScene/lit", Shading::lit);
 		register_frames("glScene/textured", Shading::textured);
 	}
-	const std::string renderer = gl_scene::renderer_name();
-	std::fprintf(stderr, "GL_RENDERER: %s\nGL_VERSION: %s\n", renderer.c_str(), gl_scene::version_name().c_str());
-	benchmark::AddCustomContext("gl_renderer", renderer);
-	benchmark::AddCustomContext("gl_version", gl_scene::version_name());
-	for (const char* name : {"GALLIUM_DRIVER", "LP_NUM_THREADS"})
-		benchmark::AddCustomContext(name, environment(name));
+	gl_bench::report_renderer();
 	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();
 }

@@ -287,8 +287,16 @@ std::array<GLfloat, 4> grey(int32 level)
 // The lights every GL implementation has.
 constexpr int32 kGlLights = 8;
 
-// velmor's directional lights (their direction of travel, times 255) as GL
-// lights, which point toward the light, in GL's eye space.
+// velmor lights both sides of a surface alike, GL only the side that faces
+// the light: a light goes on the eye's side of the scene (camera z below
+// 0), which the surfaces drawn face.
+GLfloat eye_side(const velmor_light& light)
+{
+	return light.z > 0 ? -1 : 1;
+}
+
+// velmor's directional lights (times 255) as GL lights, which point toward
+// the light, in GL's eye space.
 void set_lights(const velmor& renderer)
 {
 	glMatrixMode(GL_MODELVIEW);
@@ -297,7 +305,9 @@ void set_lights(const velmor& renderer)
 	for (int32 k = 1; k <= std::min(renderer.lightCount, kGlLights); k++) {
 		const velmor_light& light = *renderer.lights[k];
 		const GLenum name = GLenum(GL_LIGHT0 + k - 1);
-		const GLfloat toLight[4] = {-kFlip[0] * GLfloat(light.x), -kFlip[1] * GLfloat(light.y), -kFlip[2] * GLfloat(light.z), 0};
+		const GLfloat side = eye_side(light);
+		const GLfloat toLight[4] = {side * kFlip[0] * GLfloat(light.x), side * kFlip[1] * GLfloat(light.y),
+			side * kFlip[2] * GLfloat(light.z), 0};
 		glLightfv(name, GL_POSITION, toLight);
 		glLightfv(name, GL_DIFFUSE, grey(light.intensity).data());
 		glLightfv(name, GL_SPECULAR, grey(light.intensity).data());
@@ -357,19 +367,22 @@ std::string version_name()
 }
 
 struct Scene::State {
-	State(velmor* renderer, const std::vector<Pose>& poses, Shading shading)
+	State(velmor* renderer, const std::vector<Pose>& poses, Shading shading, int32 texturedObject)
 		: width(renderer->width), height(renderer->height), framebuffer(width, height),
 		  background(width, height, renderer->backgroundBuffer),
 		  modelViews(model_views(renderer, poses)), frame(size_t(width) * size_t(height))
 	{
-		const velmor_texture& picture = *renderer->textures[1];
-		texture = std::make_unique<Texture>(picture.width, picture.height, picture.pixels);
+		if (shading == Shading::textured) {
+			const velmor_texture& picture = *renderer->textures[renderer->objects[texturedObject]->texture];
+			texture = std::make_unique<Texture>(picture.width, picture.height, picture.pixels);
+			glBindTexture(GL_TEXTURE_2D, texture->name());
+		}
 		if (shading != Shading::none)
 			for (int32 i = 1; i <= renderer->objectCount; i++) {
 				const velmor_object& object = *renderer->objects[i];
-				objects.push_back({std::make_unique<Mesh>(object), object.color, shading == Shading::textured && i == 2});
+				objects.push_back({std::make_unique<Mesh>(object), object.color,
+					shading == Shading::textured && i == texturedObject});
 			}
-		glBindTexture(GL_TEXTURE_2D, texture->name());
 		glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer.name());
 		set_drawing_state(*renderer);
 	}
@@ -404,8 +417,8 @@ struct Scene::State {
 	std::vector<int32> frame;
 };
 
-Scene::Scene(velmor* renderer, const std::vector<Pose>& poses, Shading shading)
-	: fState(std::make_unique<State>(renderer, poses, shading))
+Scene::Scene(velmor* renderer, const std::vector<Pose>& poses, Shading shading, int32 texturedObject)
+	: fState(std::make_unique<State>(renderer, poses, shading, texturedObject))
 {
 }
 
@@ -433,11 +446,19 @@ const std::vector<int32>& Scene::frame() const
 	return fState->frame;
 }
 
-int64 Scene::drawn_pixels() const
+std::vector<bool> Scene::covered_pixels() const
 {
 	std::vector<GLfloat> depth(fState->frame.size());
 	glReadPixels(0, 0, fState->width, fState->height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
-	return std::count_if(depth.begin(), depth.end(), [](GLfloat d) { return d < 1; });
+	std::vector<bool> covered(depth.size());
+	std::transform(depth.begin(), depth.end(), covered.begin(), [](GLfloat d) { return d < 1; });
+	return covered;
+}
+
+int64 Scene::drawn_pixels() const
+{
+	const std::vector<bool> covered = covered_pixels();
+	return std::count(covered.begin(), covered.end(), true);
 }
 
 } // namespace gl_scene

@@ -39,14 +39,15 @@ std::string renderer_name();
 std::string version_name();
 
 // What a frame draws over the background: nothing (the frame's fixed cost),
-// both objects lit, or lit with object 2 textured.
+// every object lit, or lit with one object textured.
 enum class Shading { none, lit, textured };
 
 class Scene {
 public:
-	// The geometry, poses, lights, colours, background and texture of a
-	// velmor scene.
-	Scene(velmor* renderer, const std::vector<bench_scene::Pose>& poses, Shading shading);
+	// The geometry, poses, lights, colours and background of a velmor
+	// scene; with Shading::textured, texturedObject (1 ... objectCount) is
+	// drawn with its texture.
+	Scene(velmor* renderer, const std::vector<bench_scene::Pose>& poses, Shading shading, int32 texturedObject);
 	~Scene();
 	Scene(const Scene&) = delete;
 	Scene& operator=(const Scene&) = delete;
@@ -57,7 +58,9 @@ public:
 	size_t pose_count() const;
 	// The last frame, packed as velmor's pixels, row 0 first.
 	const std::vector<int32>& frame() const;
-	// Pixels of the last frame that some triangle covers.
+	// Whether some triangle covers each pixel of the last frame, row 0 first.
+	std::vector<bool> covered_pixels() const;
+	// How many it covers.
 	int64 drawn_pixels() const;
 
 private:

@@ -4,8 +4,6 @@
 // the viewer's sizes, on one thread and on every CPU the process may run on.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,25 +11,12 @@
 #include "Model.h"
 #include "ViewerRun.h"
 #include "ViewerScene.h"
-#include "model_files.h"
+#include "mesh_scene.h"
 #include "velmor.h"
 
 namespace {
 
 constexpr int32 kSize = 512;
-
-// A sphere of about that many triangles as a PLY file, written once a run.
-const std::string& sphereFile(int32 triangles)
-{
-	static std::map<int32, std::string> files;
-	std::string& path = files[triangles];
-	if (path.empty()) {
-		const auto folder = std::filesystem::temp_directory_path() / ("velmor-view-bench-" + std::to_string(triangles));
-		std::filesystem::create_directories(folder);
-		path = model_files::write_model(model_files::sphere(triangles), model_files::Format::ply, folder.string());
-	}
-	return path;
-}
 
 viewer::ModelSource sourceOf(const std::string& path)
 {
@@ -40,16 +25,16 @@ viewer::ModelSource sourceOf(const std::string& path)
 	return source;
 }
 
-std::unique_ptr<velmor> sceneOf(const viewer::Model& model, int32 width = kSize, int32 height = kSize, int32 mode = 4)
+std::unique_ptr<velmor> sceneOf(const viewer::Model& model)
 {
-	auto renderer = std::make_unique<velmor>(width, height);
-	viewer::build_scene(renderer.get(), viewer::untextured(model), mode);
+	auto renderer = std::make_unique<velmor>(kSize, kSize);
+	viewer::build_scene(renderer.get(), viewer::untextured(model), 4);
 	return renderer;
 }
 
 void load(benchmark::State& state)
 {
-	const std::string& path = sphereFile(int32(state.range(0)));
+	const std::string& path = mesh_scene::sphere_file(int32(state.range(0)));
 	size_t triangles = 0;
 	for (auto _ : state) {
 		viewer::Model model;
@@ -68,7 +53,7 @@ void load(benchmark::State& state)
 void frame(benchmark::State& state)
 {
 	viewer::Model model;
-	if (viewer::load_model(sourceOf(sphereFile(int32(state.range(0)))), model)) {
+	if (viewer::load_model(sourceOf(mesh_scene::sphere_file(int32(state.range(0)))), model)) {
 		state.SkipWithError("the sphere did not load");
 		return;
 	}
@@ -79,21 +64,23 @@ void frame(benchmark::State& state)
 	state.SetComplexityN(int64_t(model.triangleCount()));
 }
 
-// Threads 0 stands for one per CPU the process may run on.
+// Threads 0 stands for one per CPU the process may run on. The sphere
+// carries a texture, so that mode 6 samples one.
 void threadedFrame(benchmark::State& state)
 {
-	viewer::Model model;
-	if (viewer::load_model(sourceOf(sphereFile(int32(state.range(0)))), model)) {
+	const viewer::Model* model = mesh_scene::textured_sphere(int32(state.range(0)));
+	if (model == nullptr) {
 		state.SkipWithError("the sphere did not load");
 		return;
 	}
-	const auto renderer = sceneOf(model, int32(state.range(3)), int32(state.range(4)), int32(state.range(1)));
+	const auto renderer = mesh_scene::make_scene(*model, int32(state.range(3)), int32(state.range(4)),
+		int32(state.range(1)));
 	renderer->setRenderThreads(int32(state.range(2)));
 	for (auto _ : state)
 		viewer::draw_frame(*renderer);
 	using benchmark::Counter;
 	state.counters["threads"] = renderer->renderThreads();
-	state.counters["triangles/s"] = Counter(double(model.triangleCount()), Counter::kIsIterationInvariantRate);
+	state.counters["triangles/s"] = Counter(double(model->triangleCount()), Counter::kIsIterationInvariantRate);
 }
 
 void meshFrameArgs(benchmark::internal::Benchmark* b)
@@ -101,8 +88,9 @@ void meshFrameArgs(benchmark::internal::Benchmark* b)
 	b->ArgNames({"triangles", "mode", "threads", "width", "height"});
 	for (int32 triangles : {10000, 100000, 1000000})
 		for (const auto& [width, height] : {std::pair{512, 512}, std::pair{1920, 1080}})
-			for (int32 threads : {1, 0})
-				b->Args({triangles, 3, threads, width, height});
+			for (int32 mode : {3, 6})
+				for (int32 threads : {1, 0})
+					b->Args({triangles, mode, threads, width, height});
 }
 
 BENCHMARK(threadedFrame)->Name("viewerMeshFrame")->Apply(meshFrameArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
