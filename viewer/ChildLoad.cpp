@@ -7,13 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
-#include <type_traits>
 
 #include "MemoryCap.h"
+#include "ModelBytes.h"
 
 // The sanitizers' runtime, when the program has one.
 extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
@@ -22,159 +21,11 @@ namespace viewer {
 
 namespace {
 
-// The child's answer: the files not read, then a byte that says which,
-// then the error's message or the model's meshes, each array as its length
-// and its elements.
-constexpr char kModelFollows = 'M';
-constexpr char kErrorFollows = 'E';
-
-class Writer {
-public:
-	// An empty array's data may be null, which memcpy and append must not see.
-	void bytes(const void* data, size_t size)
-	{
-		if (size > 0)
-			buffer.append(static_cast<const char*>(data), size);
-	}
-
-	template <class T>
-	void value(const T& v)
-	{
-		static_assert(std::is_trivially_copyable_v<T>);
-		bytes(&v, sizeof v);
-	}
-
-	template <class T>
-	void array(const std::vector<T>& items)
-	{
-		value(items.size());
-		bytes(items.data(), items.size() * sizeof(T));
-	}
-
-	void text(const std::string& s)
-	{
-		value(s.size());
-		bytes(s.data(), s.size());
-	}
-
-	void texts(const std::vector<std::string>& items)
-	{
-		value(items.size());
-		for (const std::string& item : items)
-			text(item);
-	}
-
-	std::string buffer;
-};
-
-class Reader {
-public:
-	explicit Reader(const std::string& buffer) : buffer(buffer) {}
-
-	bool bytes(void* data, size_t size)
-	{
-		if (size > buffer.size() - at)
-			return false;
-		if (size > 0)
-			std::memcpy(data, buffer.data() + at, size);
-		at += size;
-		return true;
-	}
-
-	template <class T>
-	bool value(T& v)
-	{
-		return bytes(&v, sizeof v);
-	}
-
-	template <class T>
-	bool array(std::vector<T>& items)
-	{
-		size_t count = 0;
-		if (!value(count) || count > (buffer.size() - at) / sizeof(T))
-			return false;
-		items.resize(count);
-		return bytes(items.data(), count * sizeof(T));
-	}
-
-	bool text(std::string& s)
-	{
-		size_t size = 0;
-		if (!value(size) || size > buffer.size() - at)
-			return false;
-		s.assign(buffer, at, size);
-		at += size;
-		return true;
-	}
-
-	// Each at least its length's bytes long: a count beyond what is left
-	// is a broken answer.
-	bool texts(std::vector<std::string>& items)
-	{
-		size_t count = 0;
-		if (!value(count) || count > (buffer.size() - at) / sizeof count)
-			return false;
-		items.resize(count);
-		return std::all_of(items.begin(), items.end(), [&](std::string& item) { return text(item); });
-	}
-
-private:
-	const std::string& buffer;
-	size_t at = 0;
-};
-
-std::string answerOf(const std::optional<LoadError>& wrong, const Model& model)
+bool writeAll(int fd, const void* data, size_t size)
 {
-	Writer out;
-	out.texts(model.unread);
-	if (wrong) {
-		out.value(kErrorFollows);
-		out.text(wrong->message);
-		return out.buffer;
-	}
-	out.value(kModelFollows);
-	out.value(model.meshes.size());
-	for (const Mesh& mesh : model.meshes) {
-		out.array(mesh.positions);
-		out.array(mesh.normals);
-		out.array(mesh.textureCoordinates);
-		out.array(mesh.indices);
-		out.value(mesh.colour);
-		out.text(mesh.texturePath);
-		out.text(mesh.textureBytes);
-	}
-	return out.buffer;
-}
-
-bool readMesh(Reader& in, Mesh& mesh)
-{
-	return in.array(mesh.positions) && in.array(mesh.normals) && in.array(mesh.textureCoordinates)
-		&& in.array(mesh.indices) && in.value(mesh.colour) && in.text(mesh.texturePath)
-		&& in.text(mesh.textureBytes);
-}
-
-std::optional<LoadError> fromAnswer(const std::string& answer, Model& model)
-{
-	Reader in(answer);
-	char kind = 0;
-	size_t meshes = 0;
-	std::string message;
-	if (!in.texts(model.unread))
-		return LoadError{"the reading process gave no answer"};
-	if (in.value(kind) && kind == kErrorFollows && in.text(message))
-		return LoadError{message};
-	if (kind != kModelFollows || !in.value(meshes))
-		return LoadError{"the reading process gave no answer"};
-	for (size_t m = 0; m < meshes; m++)
-		if (!readMesh(in, model.meshes.emplace_back()))
-			return LoadError{"the reading process gave a broken answer"};
-	return std::nullopt;
-}
-
-bool writeAll(int fd, const std::string& data)
-{
-	for (size_t done = 0; done < data.size();) {
-		const ssize_t written = write(fd, data.data() + done, data.size() - done);
+	const auto* bytes = static_cast<const char*>(data);
+	for (size_t done = 0; done < size;) {
+		const ssize_t written = write(fd, bytes + done, size - done);
 		if (written <= 0)
 			return false;
 		done += size_t(written);
@@ -225,7 +76,9 @@ void noDeathCallback()
 		const MemoryCap cap(limits.megabytes);
 		wrong = load_model(source, model);
 	}
-	_exit(writeAll(fd, answerOf(wrong, model)) ? 0 : 1);
+	const bool sent =
+		write_model_bytes(model, wrong, [fd](const void* data, size_t size) { return writeAll(fd, data, size); });
+	_exit(sent ? 0 : 1);
 }
 
 // Everything the child writes until it closes the pipe; false when the
@@ -289,7 +142,7 @@ std::optional<LoadError> load_model_in_child(const ModelSource& source, Model& m
 		*childPeakKilobytes = children.ru_maxrss;
 	if (wrong)
 		return wrong;
-	return fromAnswer(answer, model);
+	return model_from_bytes(answer.data(), answer.size(), model);
 }
 
 } // namespace viewer
