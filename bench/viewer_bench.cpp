@@ -43,7 +43,7 @@ viewer::ModelSource sourceOf(const std::string& path)
 std::unique_ptr<velmor> sceneOf(const viewer::Model& model, int32 width = kSize, int32 height = kSize, int32 mode = 4)
 {
 	auto renderer = std::make_unique<velmor>(width, height);
-	viewer::build_scene(renderer.get(), viewer::untextured(model), mode);
+	viewer::build_scene(renderer.get(), model, viewer::untextured(), mode);
 	return renderer;
 }
 

@@ -1,5 +1,6 @@
 #include "ChildLoad.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -81,36 +82,97 @@ void noDeathCallback()
 	_exit(sent ? 0 : 1);
 }
 
-// Everything the child writes until it closes the pipe; false when the
-// deadline passes first.
-bool readUntilClosed(int fd, std::string& answer, std::chrono::steady_clock::time_point deadline)
-{
-	char chunk[1 << 16];
-	for (;;) {
-		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-		if (left.count() <= 0)
-			return false;
-		pollfd ready{fd, POLLIN, 0};
-		if (poll(&ready, 1, int(left.count())) <= 0)
-			continue;
-		const ssize_t got = read(fd, chunk, sizeof chunk);
-		if (got <= 0)
-			return true;
-		answer.append(chunk, size_t(got));
-	}
-}
+using Clock = std::chrono::steady_clock;
 
-std::optional<LoadError> endOfChild(pid_t child, bool finished, int32 seconds)
+// The child's answer as it comes through the pipe, read straight into the
+// arrays that keep it: no more than the child could have held within its
+// cap, and nothing after the deadline.
+class PipeBytes final : public ByteSource {
+public:
+	PipeBytes(int fd, Clock::time_point deadline, uint64 bound) : fd(fd), deadline(deadline), bound(bound) {}
+
+	bool read(void* data, size_t size) override
+	{
+		for (auto* at = static_cast<char*>(data); size > 0;) {
+			const ssize_t got = some(at, size);
+			if (got <= 0)
+				return false;
+			at += got;
+			size -= size_t(got);
+			taken += uint64(got);
+		}
+		return true;
+	}
+
+	uint64 left() const override { return bound - taken; }
+
+	// Whether nothing follows what was read, once the child closes the pipe.
+	bool atEnd()
+	{
+		char more = 0;
+		return some(&more, 1) == 0;
+	}
+
+	// Whether the deadline passed; whether the child closed the pipe.
+	bool late() const { return passed; }
+	bool closed() const { return ended; }
+
+private:
+	// What one read gives once the pipe is ready: 0 at its end (or where
+	// it fails), -1 when the deadline passes first.
+	ssize_t some(char* data, size_t size)
+	{
+		while (!ended) {
+			const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+			passed = passed || wait.count() <= 0;
+			if (passed)
+				return -1;
+			pollfd ready{fd, POLLIN, 0};
+			if (poll(&ready, 1, int(wait.count())) <= 0)
+				continue;
+			const ssize_t got = ::read(fd, data, size);
+			if (got > 0)
+				return got;
+			ended = got == 0 || errno != EINTR;
+		}
+		return 0;
+	}
+
+	int fd;
+	Clock::time_point deadline;
+	uint64 bound;
+	uint64 taken = 0;
+	bool passed = false, ended = false;
+};
+
+// A child that no longer writes what is read ends at once; the deadline
+// gives the message where it passed, the child's signal where it crashed.
+std::optional<LoadError> endOfChild(pid_t child, const PipeBytes& answer, int32 seconds)
 {
-	if (!finished)
+	if (!answer.closed())
 		kill(child, SIGKILL);
 	int status = 0;
 	waitpid(child, &status, 0);
-	if (!finished)
+	if (answer.late())
 		return LoadError{"reading it did not end within " + std::to_string(seconds) + " s; given up"};
-	if (WIFSIGNALED(status))
+	if (answer.closed() && WIFSIGNALED(status))
 		return LoadError{"the importer crashed on it (" + std::string(strsignal(WTERMSIG(status))) + ")"};
 	return std::nullopt;
+}
+
+// The answer read in full, nothing after it, then the child's end.
+std::optional<LoadError> answerOf(int fd, pid_t child, const ChildLimits& limits, uint64 bound, Model& model)
+{
+	PipeBytes answer(fd, Clock::now() + std::chrono::seconds(limits.seconds), bound);
+	auto wrong = read_model_bytes(answer, model);
+	if (!wrong && !answer.atEnd() && !answer.late())
+		wrong = LoadError{"the reading process gave a broken answer"};
+	close(fd);
+	if (auto ended = endOfChild(child, answer, limits.seconds))
+		wrong = ended;
+	if (wrong)
+		model.meshes.clear();
+	return wrong;
 }
 
 } // namespace
@@ -118,6 +180,11 @@ std::optional<LoadError> endOfChild(pid_t child, bool finished, int32 seconds)
 std::optional<LoadError> load_model_in_child(const ModelSource& source, Model& model, const ChildLimits& limits,
 	long* childPeakKilobytes)
 {
+	// The child is capped at the room measured here, and its answer, which
+	// it held within that room, is read no further.
+	ChildLimits capped = limits;
+	capped.megabytes = (MemoryCap::room(limits.megabytes) + (1 << 20) - 1) >> 20;
+	const uint64 bound = uint64(capped.megabytes) << 20;
 	int fds[2];
 	if (pipe(fds) != 0)
 		return LoadError{"no pipe for the reading process"};
@@ -129,20 +196,14 @@ std::optional<LoadError> load_model_in_child(const ModelSource& source, Model& m
 	}
 	if (child == 0) {
 		close(fds[0]);
-		childReads(fds[1], source, limits);
+		childReads(fds[1], source, capped);
 	}
 	close(fds[1]);
-	std::string answer;
-	const bool finished =
-		readUntilClosed(fds[0], answer, std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds));
-	close(fds[0]);
-	auto wrong = endOfChild(child, finished, limits.seconds);
+	auto wrong = answerOf(fds[0], child, capped, bound, model);
 	rusage children{};
 	if (childPeakKilobytes != nullptr && getrusage(RUSAGE_CHILDREN, &children) == 0)
 		*childPeakKilobytes = children.ru_maxrss;
-	if (wrong)
-		return wrong;
-	return model_from_bytes(answer.data(), answer.size(), model);
+	return wrong;
 }
 
 } // namespace viewer

@@ -163,23 +163,41 @@ private:
 	std::map<std::string, int32> byPath;
 };
 
-void addMesh(velmor* renderer, const Mesh& mesh, int32 mode, Textures& textures)
+// An array given up, its memory with it; one only read stays.
+template <class Array>
+void release(Array& items)
+{
+	Array().swap(items);
+}
+
+template <class Array>
+void release(const Array&)
+{
+}
+
+// A Mesh& gives its arrays up as they are built, a const Mesh& keeps them.
+template <class SomeMesh>
+void addMesh(velmor* renderer, SomeMesh& mesh, int32 mode, Textures& textures)
 {
 	renderer->addObject(mode, materialColour(mesh.colour));
 	const int32 object = renderer->objectCount;
 	reserveArrays(renderer->objects[object], mesh);
 	addNodes(renderer, object, mesh);
+	release(mesh.positions);
+	release(mesh.normals);
+	release(mesh.textureCoordinates);
 	addTriangles(renderer, object, mesh);
+	release(mesh.indices);
 	renderer->objects[object]->texture = textures.indexFor(mesh);
+	release(mesh.textureBytes);
 }
 
-} // namespace
-
-void build_scene(velmor* renderer, const SceneParts& parts, int32 mode, UpAxis up)
+template <class SomeModel>
+void buildScene(velmor* renderer, SomeModel& model, const SceneParts& parts, int32 mode, UpAxis up)
 {
 	demo_scene::show_environment(renderer, parts.environment);
 	Textures textures(renderer, parts);
-	for (const Mesh& mesh : parts.model.meshes)
+	for (auto& mesh : model.meshes)
 		addMesh(renderer, mesh, mode, textures);
 	addLights(renderer);
 	Pose pose;
@@ -187,9 +205,21 @@ void build_scene(velmor* renderer, const SceneParts& parts, int32 mode, UpAxis u
 	place(renderer, pose);
 }
 
-SceneParts untextured(const Model& model)
+} // namespace
+
+void build_scene(velmor* renderer, const Model& model, const SceneParts& parts, int32 mode, UpAxis up)
 {
-	return {model, nullptr, [](const char*) -> BBitmap* { return nullptr; },
+	buildScene(renderer, model, parts, mode, up);
+}
+
+void build_scene(velmor* renderer, Model&& model, const SceneParts& parts, int32 mode, UpAxis up)
+{
+	buildScene(renderer, model, parts, mode, up);
+}
+
+SceneParts untextured()
+{
+	return {nullptr, [](const char*) -> BBitmap* { return nullptr; },
 		[](const std::string&) -> BBitmap* { return nullptr; }, [](const std::string&) {}};
 }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include <View.h>
 
@@ -28,11 +30,13 @@ viewer::Model loaded(const std::string& path)
 	return model;
 }
 
-// A renderer holding the model, every object in mode 2, nothing turned.
-std::unique_ptr<velmor> shown(const viewer::Model& model)
+// A renderer holding the model, every object in mode 2, nothing turned; a
+// model given as a temporary is taken.
+template <class SomeModel>
+std::unique_ptr<velmor> shown(SomeModel&& model)
 {
 	auto renderer = std::make_unique<velmor>(64, 64);
-	viewer::build_scene(renderer.get(), viewer::untextured(model), 2);
+	viewer::build_scene(renderer.get(), std::forward<SomeModel>(model), viewer::untextured(), 2);
 	renderer->worldMatrix = velmor_matrix();
 	renderer->renderScene();
 	return renderer;
@@ -115,6 +119,24 @@ TEST(Scene, EachMeshIsAnObjectInTheModeAsked)
 	EXPECT_GT(first, 0x7F0000);
 	EXPECT_EQ(second & 0xFFFF00, 0);
 	EXPECT_GT(second, 0x7F);
+}
+
+// Built from a model it takes, the scene is the one built from a model it
+// only reads, and the model is left with no nodes or triangles.
+TEST(Scene, ATakenModelDrawsTheSameAndIsNotKept)
+{
+	const std::string folder = viewer_test::fresh_folder("taken");
+	const viewer::Model kept = loaded(model_files::write_model(model_files::figure(), model_files::Format::ply, folder));
+	viewer::Model taken = kept;
+	const auto fromKept = shown(kept);
+	const auto fromTaken = shown(std::move(taken));
+	ASSERT_GT(drawnPixels(*fromKept), 64 * 64 / 8);
+	EXPECT_EQ(std::memcmp(fromKept->doubleBuffer, fromTaken->doubleBuffer, 64 * 64 * sizeof(int32)), 0);
+	ASSERT_EQ(taken.meshes.size(), kept.meshes.size());
+	for (const viewer::Mesh& mesh : taken.meshes) {
+		EXPECT_EQ(mesh.positions.capacity() + mesh.normals.capacity() + mesh.textureCoordinates.capacity(), 0u);
+		EXPECT_EQ(mesh.indices.capacity(), 0u);
+	}
 }
 
 bool samePose(const viewer::Pose& a, const viewer::Pose& b)
