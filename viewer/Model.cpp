@@ -1,6 +1,7 @@
 #include "Model.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -41,10 +42,12 @@ constexpr unsigned kUnusedParts = aiComponent_ANIMATIONS | aiComponent_CAMERAS |
 constexpr unsigned kReadSteps = aiProcess_ValidateDataStructure;
 // Then triangles only, with normals and texture coordinates from the top
 // left; invalid data and degenerate triangles go before anything reaches the
-// renderer, and the result is checked again.
+// renderer, and the result is checked again. Identical vertices are joined
+// in the conversion (VertexJoin), as the importer's step would join them
+// last, at a small part of its time and memory.
 constexpr unsigned kShapeSteps = aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_FindInvalidData
-	| aiProcess_FindDegenerates | aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals
-	| aiProcess_PreTransformVertices | aiProcess_FlipUVs | aiProcess_ValidateDataStructure;
+	| aiProcess_FindDegenerates | aiProcess_GenSmoothNormals | aiProcess_PreTransformVertices | aiProcess_FlipUVs
+	| aiProcess_ValidateDataStructure;
 
 LoadError error(std::string message)
 {
@@ -214,32 +217,136 @@ void diffuseTexture(const aiScene& scene, const aiMaterial& material, const Mode
 	mesh.texturePath = filePath(file.C_Str(), folder);
 }
 
+// The importer's join of identical vertices: of the vertices the faces use,
+// in order, each joins the latest kept one at the same position (the same
+// bits, a zero of either sign) whose every other attribute lies within 1e-5
+// of its own, and the rest are kept; unused vertices go.
+class VertexJoin {
+public:
+	explicit VertexJoin(const aiMesh& mesh) : mesh(mesh), joinedTo(mesh.mNumVertices, 0)
+	{
+		const std::vector<bool> used = usedVertices();
+		latestAt.assign(std::bit_ceil(2 * size_t(mesh.mNumVertices) + 1), kNone);
+		for (unsigned v = 0; v < mesh.mNumVertices; v++)
+			if (used[v])
+				join(v);
+	}
+
+	// The vertices kept, as the mesh numbers them, in its order.
+	const std::vector<unsigned>& kept() const { return keptVertices; }
+	// The kept vertex, as numbered among those kept, that a used vertex became.
+	uint32 joined(unsigned vertex) const { return joinedTo[vertex]; }
+
+private:
+	static constexpr uint32 kNone = UINT32_MAX;
+	static constexpr float kEpsilon = 1e-5f;
+	static constexpr float kSquareEpsilon = kEpsilon * kEpsilon;
+
+	std::vector<bool> usedVertices() const
+	{
+		std::vector<bool> used(mesh.mNumVertices, false);
+		for (unsigned f = 0; f < mesh.mNumFaces; f++)
+			for (unsigned k = 0; k < mesh.mFaces[f].mNumIndices; k++)
+				used[mesh.mFaces[f].mIndices[k]] = true;
+		return used;
+	}
+
+	static uint32 bitsOf(float value) { return value == 0 ? 0 : std::bit_cast<uint32>(value); }
+
+	bool samePosition(unsigned a, unsigned b) const
+	{
+		const aiVector3D &p = mesh.mVertices[a], &q = mesh.mVertices[b];
+		return bitsOf(p.x) == bitsOf(q.x) && bitsOf(p.y) == bitsOf(q.y) && bitsOf(p.z) == bitsOf(q.z);
+	}
+
+	size_t slotOf(unsigned vertex) const
+	{
+		const aiVector3D& p = mesh.mVertices[vertex];
+		uint64 hash = bitsOf(p.x);
+		hash = (hash * 0x9E3779B97F4A7C15u) ^ bitsOf(p.y);
+		hash = (hash * 0x9E3779B97F4A7C15u) ^ bitsOf(p.z);
+		hash *= 0x9E3779B97F4A7C15u;
+		const size_t mask = latestAt.size() - 1;
+		size_t slot = size_t(hash >> 20) & mask;
+		while (latestAt[slot] != kNone && !samePosition(keptVertices[latestAt[slot]], vertex))
+			slot = (slot + 1) & mask;
+		return slot;
+	}
+
+	// As the importer compares: a difference beyond it, not a number within.
+	static bool apart(const aiVector3D& a, const aiVector3D& b) { return (a - b).SquareLength() > kSquareEpsilon; }
+
+	static bool apart(const aiColor4D& a, const aiColor4D& b)
+	{
+		const aiColor4D d(a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a);
+		return d.r * d.r + d.g * d.g + d.b * d.b + d.a * d.a > kSquareEpsilon;
+	}
+
+	bool alike(unsigned a, unsigned b) const
+	{
+		if (mesh.HasNormals() && apart(mesh.mNormals[a], mesh.mNormals[b]))
+			return false;
+		if (mesh.HasTangentsAndBitangents()
+			&& (apart(mesh.mTangents[a], mesh.mTangents[b]) || apart(mesh.mBitangents[a], mesh.mBitangents[b])))
+			return false;
+		for (unsigned c = 0; mesh.HasTextureCoords(c); c++)
+			if (apart(mesh.mTextureCoords[c][a], mesh.mTextureCoords[c][b]))
+				return false;
+		for (unsigned c = 0; mesh.HasVertexColors(c); c++)
+			if (apart(mesh.mColors[c][a], mesh.mColors[c][b]))
+				return false;
+		return true;
+	}
+
+	void join(unsigned vertex)
+	{
+		const size_t slot = slotOf(vertex);
+		for (uint32 k = latestAt[slot]; k != kNone; k = keptBefore[k])
+			if (alike(keptVertices[k], vertex)) {
+				joinedTo[vertex] = k;
+				return;
+			}
+		joinedTo[vertex] = uint32(keptVertices.size());
+		keptBefore.push_back(latestAt[slot]);
+		latestAt[slot] = uint32(keptVertices.size());
+		keptVertices.push_back(vertex);
+	}
+
+	const aiMesh& mesh;
+	std::vector<uint32> joinedTo;
+	std::vector<unsigned> keptVertices;
+	std::vector<uint32> keptBefore;  // the kept vertex before each at the same position, or none
+	std::vector<uint32> latestAt;    // by position: the latest kept vertex there, or none
+};
+
 // The triangle's nodes in the renderer's order: seen from the front the
 // file's run counter-clockwise, the renderer's clockwise on screen.
-void addTriangles(const aiMesh& from, Mesh& to)
+void addTriangles(const aiMesh& from, const VertexJoin& join, Mesh& to)
 {
 	to.indices.reserve(size_t(from.mNumFaces) * 3);
 	for (unsigned f = 0; f < from.mNumFaces; f++) {
 		const aiFace& face = from.mFaces[f];
 		if (face.mNumIndices != 3)
 			continue;
-		to.indices.insert(to.indices.end(), {face.mIndices[0], face.mIndices[2], face.mIndices[1]});
+		to.indices.insert(to.indices.end(),
+			{join.joined(face.mIndices[0]), join.joined(face.mIndices[2]), join.joined(face.mIndices[1])});
 	}
 }
 
 Mesh convert(const aiScene& scene, const aiMesh& from, const ModelFolder& folder)
 {
 	const aiMaterial& material = *scene.mMaterials[from.mMaterialIndex];
+	const VertexJoin join(from);
 	Mesh mesh;
-	mesh.positions.reserve(from.mNumVertices);
-	mesh.normals.reserve(from.mNumVertices);
-	for (unsigned i = 0; i < from.mNumVertices; i++) {
+	mesh.positions.reserve(join.kept().size());
+	mesh.normals.reserve(join.kept().size());
+	for (const unsigned i : join.kept()) {
 		mesh.positions.push_back(toRenderer(from.mVertices[i]));
 		mesh.normals.push_back(unitNormal(from, i));
 	}
 	if (from.HasTextureCoords(0)) {
-		mesh.textureCoordinates.reserve(from.mNumVertices);
-		for (unsigned i = 0; i < from.mNumVertices; i++) {
+		mesh.textureCoordinates.reserve(join.kept().size());
+		for (const unsigned i : join.kept()) {
 			const aiVector3D uv = from.mTextureCoords[0][i];
 			const bool usable = std::isfinite(uv.x) && std::isfinite(uv.y);
 			mesh.textureCoordinates.push_back(usable ? TexturePoint{uv.x, uv.y} : TexturePoint{0, 0});
@@ -247,7 +354,7 @@ Mesh convert(const aiScene& scene, const aiMesh& from, const ModelFolder& folder
 		diffuseTexture(scene, material, folder, mesh);
 	}
 	mesh.colour = diffuseColour(material);
-	addTriangles(from, mesh);
+	addTriangles(from, join, mesh);
 	return mesh;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Model.h"
 #include "model_files.h"
 #include "viewer_harness.h"
 
@@ -94,5 +95,47 @@ INSTANTIATE_TEST_SUITE_P(Table, WindowsNames,
 		WindowsName{"FoldersAboveTheModel", "..\\..\\textures\\square.png", "."},
 		WindowsName{"RootOfTheDrive", "\\square.png", "."}),
 	[](const testing::TestParamInfo<WindowsName>& info) { return std::string(info.param.name); });
+
+// Two triangles that share an edge, written as the OBJ format writes
+// corners, each its own: which of the second's two shared corners join the
+// first's.
+struct JoinCase {
+	const char* name;
+	const char* sharedCorners;  // the second triangle's copies of (1 0 0) and (0 1 0)
+	const char* sharedNormal;   // their normal; the first's is 0 0 1
+	size_t nodes;
+};
+
+void PrintTo(const JoinCase& c, std::ostream* out)
+{
+	*out << c.name;
+}
+
+class Joining : public testing::TestWithParam<JoinCase> {};
+
+TEST_P(Joining, KeepsOneNodeForCornersAlike)
+{
+	const std::string folder = viewer_test::fresh_folder(std::string("join-") + GetParam().name);
+	viewer_test::write_file(folder + "/two.obj",
+		std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\n") + GetParam().sharedCorners + "\nv 1 1 0\nv 9 9 9\nvn 0 0 1\nvn "
+			+ GetParam().sharedNormal + "\nf 1//1 2//1 3//1\nf 4//2 6//2 5//2\n");
+	viewer::Model model;
+	viewer::ModelSource source;
+	source.path = folder + "/two.obj";
+	const auto wrong = viewer::load_model(source, model);
+	ASSERT_FALSE(wrong) << wrong->message;
+	ASSERT_EQ(model.meshes.size(), 1u);
+	EXPECT_EQ(model.meshes[0].positions.size(), GetParam().nodes);
+	EXPECT_EQ(model.meshes[0].indices.size(), 6u);
+}
+
+// The unused vertex (9 9 9) is never a node.
+INSTANTIATE_TEST_SUITE_P(Table, Joining,
+	testing::Values(JoinCase{"TheSameCorners", "v 1 0 0\nv 0 1 0", "0 0 1", 4},
+		JoinCase{"ANormalWithinTheTolerance", "v 1 0 0\nv 0 1 0", "0 0.000003 1", 4},
+		JoinCase{"ANormalBeyondIt", "v 1 0 0\nv 0 1 0", "0 0.001 1", 6},
+		JoinCase{"AZeroOfEitherSign", "v 1 -0 0\nv -0 1 -0", "0 0 1", 4},
+		JoinCase{"APositionOffByItsLastBit", "v 1.0000001 0 0\nv 0 1 0", "0 0 1", 5}),
+	[](const testing::TestParamInfo<JoinCase>& info) { return std::string(info.param.name); });
 
 } // namespace
