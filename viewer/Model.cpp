@@ -10,6 +10,7 @@
 #include <new>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
@@ -42,12 +43,15 @@ constexpr unsigned kUnusedParts = aiComponent_ANIMATIONS | aiComponent_CAMERAS |
 constexpr unsigned kReadSteps = aiProcess_ValidateDataStructure;
 // Then triangles only, with normals and texture coordinates from the top
 // left; invalid data and degenerate triangles go before anything reaches the
-// renderer, and the result is checked again. Identical vertices are joined
-// in the conversion (VertexJoin), as the importer's step would join them
-// last, at a small part of its time and memory.
-constexpr unsigned kShapeSteps = aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_FindInvalidData
-	| aiProcess_FindDegenerates | aiProcess_GenSmoothNormals | aiProcess_PreTransformVertices | aiProcess_FlipUVs
-	| aiProcess_ValidateDataStructure;
+// renderer. The importer's steps run in a fixed order; they are called in
+// two parts, with the triangles of too small an area taken out between them
+// (SmallTriangles) where the importer's own check would, at a third of its
+// cost. Identical vertices are joined in the conversion (VertexJoin), as the
+// importer's step would join them last, at a small part of its time and
+// memory.
+constexpr unsigned kTriangleSteps = aiProcess_ValidateDataStructure | aiProcess_FlipUVs
+	| aiProcess_PreTransformVertices | aiProcess_Triangulate | aiProcess_FindDegenerates;
+constexpr unsigned kSurfaceSteps = aiProcess_SortByPType | aiProcess_FindInvalidData | aiProcess_GenSmoothNormals;
 
 LoadError error(std::string message)
 {
@@ -93,6 +97,7 @@ const aiScene* import(Assimp::Importer& importer, const ModelSource& source)
 {
 	importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
 	importer.SetPropertyBool(AI_CONFIG_PP_FD_REMOVE, true);
+	importer.SetPropertyBool(AI_CONFIG_PP_FD_CHECKAREA, false);
 	importer.SetPropertyInteger(AI_CONFIG_PP_RVC_FLAGS, int(kUnusedParts));
 	const aiScene* read = source.bytes != nullptr
 		? importer.ReadFileFromMemory(source.bytes, source.size, 0, source.formatHint.c_str())
@@ -215,6 +220,103 @@ void diffuseTexture(const aiScene& scene, const aiMaterial& material, const Mode
 		return;
 	}
 	mesh.texturePath = filePath(file.C_Str(), folder);
+}
+
+// The importer's check of a triangle's area, computed as it computes it
+// (Heron's formula in float, each root in double), so that the same
+// triangles go; it computed each area three times.
+float rootOf(float value)
+{
+	return float(std::pow(double(value), 0.5));
+}
+
+float distance(const aiVector3D& a, const aiVector3D& b)
+{
+	const float x = b.x - a.x, y = b.y - a.y, z = b.z - a.z;
+	return rootOf(x * x + y * y + z * z);
+}
+
+bool tooSmall(const aiMesh& mesh, const aiFace& face)
+{
+	const aiVector3D &p = mesh.mVertices[face.mIndices[0]], &q = mesh.mVertices[face.mIndices[1]],
+					 &r = mesh.mVertices[face.mIndices[2]];
+	const float a = distance(p, q), b = distance(q, r), c = distance(r, p);
+	const float s = (a + b + c) / 2;
+	return rootOf(s * (s - a) * (s - b) * (s - c)) < 1e-6f;
+}
+
+unsigned primitiveType(const aiFace& face)
+{
+	switch (face.mNumIndices) {
+	case 1:
+		return aiPrimitiveType_POINT;
+	case 2:
+		return aiPrimitiveType_LINE;
+	case 3:
+		return aiPrimitiveType_TRIANGLE;
+	default:
+		return aiPrimitiveType_POLYGON;
+	}
+}
+
+// The mesh's faces but its triangles of too small an area, in order, and
+// the kinds of face left; false when none is left.
+bool keepLargeEnough(aiMesh& mesh)
+{
+	unsigned kept = 0;
+	mesh.mPrimitiveTypes = 0;
+	for (unsigned f = 0; f < mesh.mNumFaces; f++) {
+		aiFace& face = mesh.mFaces[f];
+		if (face.mNumIndices == 3 && tooSmall(mesh, face)) {
+			delete[] face.mIndices;
+			face.mIndices = nullptr;
+			face.mNumIndices = 0;
+			continue;
+		}
+		mesh.mPrimitiveTypes |= primitiveType(face);
+		aiFace& moved = mesh.mFaces[kept++];
+		if (&moved != &face) {
+			moved.mNumIndices = std::exchange(face.mNumIndices, 0);
+			moved.mIndices = std::exchange(face.mIndices, nullptr);
+		}
+	}
+	mesh.mNumFaces = kept;
+	return kept > 0;
+}
+
+// The nodes' references to the meshes kept, renumbered; none to those gone.
+void renumberMeshes(aiNode& node, const std::vector<unsigned>& newIndex)
+{
+	unsigned kept = 0;
+	for (unsigned i = 0; i < node.mNumMeshes; i++)
+		if (newIndex[node.mMeshes[i]] != UINT32_MAX)
+			node.mMeshes[kept++] = newIndex[node.mMeshes[i]];
+	node.mNumMeshes = kept;
+	for (unsigned c = 0; c < node.mNumChildren; c++)
+		renumberMeshes(*node.mChildren[c], newIndex);
+}
+
+// Every mesh but a cloud of points loses its small triangles, and one left
+// without a face goes, as the importer's check takes them out.
+void removeSmallTriangles(aiScene& scene)
+{
+	std::vector<unsigned> newIndex(scene.mNumMeshes, UINT32_MAX);
+	unsigned kept = 0;
+	for (unsigned m = 0; m < scene.mNumMeshes; m++) {
+		aiMesh* mesh = scene.mMeshes[m];
+		if (mesh->mPrimitiveTypes != aiPrimitiveType_POINT && !keepLargeEnough(*mesh)) {
+			delete mesh;
+			continue;
+		}
+		newIndex[m] = kept;
+		scene.mMeshes[kept++] = mesh;
+	}
+	for (unsigned m = kept; m < scene.mNumMeshes; m++)
+		scene.mMeshes[m] = nullptr;
+	const bool someGone = kept < scene.mNumMeshes;
+	scene.mNumMeshes = kept;
+	if (someGone && scene.mRootNode != nullptr)
+		renumberMeshes(*scene.mRootNode, newIndex);
 }
 
 // The importer's join of identical vertices: of the vertices the faces use,
@@ -499,7 +601,12 @@ std::optional<LoadError> importAndConvert(const ModelSource& source, Model& mode
 		return importFailure(importer);
 	if (auto wrong = checkScene(*scene))
 		return wrong;
-	scene = importer.ApplyPostProcessing(kShapeSteps);
+	scene = importer.ApplyPostProcessing(kTriangleSteps);
+	if (scene == nullptr)
+		return importFailure(importer);
+	// The scene is the importer's to change, as its own steps do.
+	removeSmallTriangles(const_cast<aiScene&>(*scene));
+	scene = importer.ApplyPostProcessing(kSurfaceSteps);
 	if (scene == nullptr)
 		return importFailure(importer);
 	if (auto wrong = convertScene(*scene, folder, model))
