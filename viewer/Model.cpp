@@ -497,13 +497,14 @@ struct Bounds {
 	}
 };
 
-// Only the nodes that triangles use count: a file may hold others far off.
+// Only the nodes that triangles use count, a file may hold others far off;
+// the join of vertices keeps no other, so each node is taken once.
 Bounds usedBounds(const Model& model)
 {
 	Bounds bounds;
 	for (const Mesh& mesh : model.meshes)
-		for (uint32 index : mesh.indices)
-			bounds.add(mesh.positions[index]);
+		for (const Point3& p : mesh.positions)
+			bounds.add(p);
 	return bounds;
 }
 
@@ -521,8 +522,8 @@ double radiusAbout(const Model& model, const Centre& centre)
 {
 	double radius = 0;
 	for (const Mesh& mesh : model.meshes)
-		for (uint32 index : mesh.indices)
-			radius = std::max(radius, distance(mesh.positions[index], centre));
+		for (const Point3& p : mesh.positions)
+			radius = std::max(radius, distance(p, centre));
 	return radius;
 }
 
