@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <future>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "DemoScene.h"
 
@@ -102,20 +105,46 @@ void reserveArrays(velmor_object* object, const Mesh& mesh)
 	object->triangleCapacity = triangles + 1;
 }
 
+velmor_node* nodeOf(const Mesh& mesh, size_t i)
+{
+	const Point3& p = mesh.positions[i];
+	const Point3& n = mesh.normals[i];
+	auto* node = new velmor_node(p.x, p.y, p.z);
+	node->n->setValues(n.x, n.y, n.z);
+	if (!mesh.textureCoordinates.empty()) {
+		node->tx = mesh.textureCoordinates[i].u;
+		node->ty = mesh.textureCoordinates[i].v;
+	}
+	return node;
+}
+
+// A node is four allocations, and a big mesh has hundreds of thousands: they
+// are made on several threads at once, each its share of the mesh's order.
+// Where the system gives no thread, a share is made on this one.
+constexpr size_t kNodesPerThread = 1 << 16;
+
+std::vector<std::unique_ptr<velmor_node>> madeNodes(const Mesh& mesh)
+{
+	const size_t count = mesh.positions.size();
+	std::vector<std::unique_ptr<velmor_node>> nodes(count);
+	const size_t shares = std::clamp<size_t>(count / kNodesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+	const auto make = [&](size_t share) {
+		for (size_t i = count * share / shares; i < count * (share + 1) / shares; i++)
+			nodes[i].reset(nodeOf(mesh, i));
+	};
+	std::vector<std::future<void>> others;
+	for (size_t share = 1; share < shares; share++)
+		others.push_back(std::async(std::launch::async | std::launch::deferred, make, share));
+	make(0);
+	for (std::future<void>& other : others)
+		other.get();
+	return nodes;
+}
+
 void addNodes(velmor* renderer, int32 object, const Mesh& mesh)
 {
-	const bool textured = !mesh.textureCoordinates.empty();
-	for (size_t i = 0; i < mesh.positions.size(); i++) {
-		const Point3& p = mesh.positions[i];
-		const Point3& n = mesh.normals[i];
-		auto* node = new velmor_node(p.x, p.y, p.z);
-		node->n->setValues(n.x, n.y, n.z);
-		if (textured) {
-			node->tx = mesh.textureCoordinates[i].u;
-			node->ty = mesh.textureCoordinates[i].v;
-		}
-		renderer->addNode(object, node);
-	}
+	for (std::unique_ptr<velmor_node>& node : madeNodes(mesh))
+		renderer->addNode(object, node.release());
 }
 
 void addTriangles(velmor* renderer, int32 object, const Mesh& mesh)

@@ -139,6 +139,35 @@ TEST(Scene, ATakenModelDrawsTheSameAndIsNotKept)
 	}
 }
 
+// A mesh big enough to have its nodes made on several threads keeps them
+// in its order, every one of them.
+TEST(Scene, ABigMeshKeepsItsNodesInOrder)
+{
+	constexpr size_t kNodes = 300001;
+	viewer::Model model;
+	viewer::Mesh& mesh = model.meshes.emplace_back();
+	for (size_t i = 0; i < kNodes; i++) {
+		mesh.positions.push_back({float(i) / kNodes, float(i % 7) / 7, 0.5f});
+		mesh.normals.push_back({0, 0, -1});
+		mesh.textureCoordinates.push_back({float(i % 5) / 5, float(i) / kNodes});
+	}
+	mesh.indices = {0, 1, 2, uint32(kNodes - 3), uint32(kNodes - 2), uint32(kNodes - 1)};
+	auto renderer = std::make_unique<velmor>(16, 16);
+	viewer::build_scene(renderer.get(), model, viewer::untextured(), 6);
+	ASSERT_EQ(renderer->objectCount, 1);
+	const velmor_object& object = *renderer->objects[1];
+	ASSERT_EQ(object.nodeCount, int32(kNodes));
+	size_t misplaced = 0;
+	for (size_t i = 0; i < kNodes; i++) {
+		const velmor_node& node = *object.nodes[i + 1];
+		const bool same = node.v->x == mesh.positions[i].x && node.v->y == mesh.positions[i].y
+			&& node.tx == mesh.textureCoordinates[i].u && node.ty == mesh.textureCoordinates[i].v;
+		misplaced += same ? 0 : 1;
+	}
+	EXPECT_EQ(misplaced, 0u);
+	EXPECT_EQ(object.triangleCount, 2);
+}
+
 bool samePose(const viewer::Pose& a, const viewer::Pose& b)
 {
 	return a.turn == b.turn && a.tilt == b.tilt && a.zoom == b.zoom && a.up == b.up && a.turning == b.turning;
