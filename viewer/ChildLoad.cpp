@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -128,7 +131,7 @@ private:
 			if (passed)
 				return -1;
 			pollfd ready{fd, POLLIN, 0};
-			if (poll(&ready, 1, int(wait.count())) <= 0)
+			if (poll(&ready, 1, int(std::min<int64_t>(wait.count(), INT_MAX))) <= 0)
 				continue;
 			const ssize_t got = ::read(fd, data, size);
 			if (got > 0)
