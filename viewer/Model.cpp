@@ -45,12 +45,13 @@ constexpr unsigned kReadSteps = aiProcess_ValidateDataStructure;
 // left; invalid data and degenerate triangles go before anything reaches the
 // renderer. The importer's steps run in a fixed order; they are called in
 // two parts, with the triangles of too small an area taken out between them
-// (SmallTriangles) where the importer's own check would, at a third of its
-// cost. Identical vertices are joined in the conversion (VertexJoin), as the
-// importer's step would join them last, at a small part of its time and
-// memory.
-constexpr unsigned kTriangleSteps = aiProcess_ValidateDataStructure | aiProcess_FlipUVs
-	| aiProcess_PreTransformVertices | aiProcess_Triangulate | aiProcess_FindDegenerates;
+// (removeSmallTriangles) where the importer's own check would, at a third of
+// its cost. Identical vertices are joined in the conversion (VertexJoin), as
+// the importer's step would join them last, at a small part of its time and
+// memory. The importer checks the structure at the start of a call only, on
+// the scene as it is then: once, above, is enough.
+constexpr unsigned kTriangleSteps = aiProcess_FlipUVs | aiProcess_PreTransformVertices | aiProcess_Triangulate
+	| aiProcess_FindDegenerates;
 constexpr unsigned kSurfaceSteps = aiProcess_SortByPType | aiProcess_FindInvalidData | aiProcess_GenSmoothNormals;
 
 LoadError error(std::string message)
