@@ -89,9 +89,9 @@ const viewer::Model* textured_sphere(int32 triangles)
 std::unique_ptr<velmor> make_scene(const viewer::Model& model, int32 width, int32 height, int32 mode)
 {
 	auto renderer = std::make_unique<velmor>(width, height);
-	viewer::SceneParts parts = viewer::untextured(model);
+	viewer::SceneParts parts = viewer::untextured();
 	parts.loadTexture = synthetic_texture;
-	viewer::build_scene(renderer.get(), parts, mode);
+	viewer::build_scene(renderer.get(), model, parts, mode);
 	viewer::Pose pose;
 	viewer::advance(pose);
 	viewer::place(renderer.get(), pose);

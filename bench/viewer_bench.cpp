@@ -28,7 +28,7 @@ viewer::ModelSource sourceOf(const std::string& path)
 std::unique_ptr<velmor> sceneOf(const viewer::Model& model)
 {
 	auto renderer = std::make_unique<velmor>(kSize, kSize);
-	viewer::build_scene(renderer.get(), viewer::untextured(model), 4);
+	viewer::build_scene(renderer.get(), model, viewer::untextured(), 4);
 	return renderer;
 }
 

@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	if (viewer::load_model(source, model))
 		return 0;
 	const auto renderer = std::make_unique<velmor>(kSize, kSize);
-	viewer::build_scene(renderer.get(), viewer::untextured(model), int32(data[0] / kFormatCount % 8) + 1);
+	viewer::build_scene(renderer.get(), model, viewer::untextured(), int32(data[0] / kFormatCount % 8) + 1);
 	checkNodes(*renderer);
 	viewer::draw_frame(*renderer);
 	return 0;

@@ -1,5 +1,6 @@
 #include "ChildLoad.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,11 +10,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
-#include <type_traits>
 
 #include "MemoryCap.h"
+#include "ModelBytes.h"
 
 // The sanitizers' runtime, when the program has one.
 extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
@@ -22,159 +25,11 @@ namespace viewer {
 
 namespace {
 
-// The child's answer: the files not read, then a byte that says which,
-// then the error's message or the model's meshes, each array as its length
-// and its elements.
-constexpr char kModelFollows = 'M';
-constexpr char kErrorFollows = 'E';
-
-class Writer {
-public:
-	// An empty array's data may be null, which memcpy and append must not see.
-	void bytes(const void* data, size_t size)
-	{
-		if (size > 0)
-			buffer.append(static_cast<const char*>(data), size);
-	}
-
-	template <class T>
-	void value(const T& v)
-	{
-		static_assert(std::is_trivially_copyable_v<T>);
-		bytes(&v, sizeof v);
-	}
-
-	template <class T>
-	void array(const std::vector<T>& items)
-	{
-		value(items.size());
-		bytes(items.data(), items.size() * sizeof(T));
-	}
-
-	void text(const std::string& s)
-	{
-		value(s.size());
-		bytes(s.data(), s.size());
-	}
-
-	void texts(const std::vector<std::string>& items)
-	{
-		value(items.size());
-		for (const std::string& item : items)
-			text(item);
-	}
-
-	std::string buffer;
-};
-
-class Reader {
-public:
-	explicit Reader(const std::string& buffer) : buffer(buffer) {}
-
-	bool bytes(void* data, size_t size)
-	{
-		if (size > buffer.size() - at)
-			return false;
-		if (size > 0)
-			std::memcpy(data, buffer.data() + at, size);
-		at += size;
-		return true;
-	}
-
-	template <class T>
-	bool value(T& v)
-	{
-		return bytes(&v, sizeof v);
-	}
-
-	template <class T>
-	bool array(std::vector<T>& items)
-	{
-		size_t count = 0;
-		if (!value(count) || count > (buffer.size() - at) / sizeof(T))
-			return false;
-		items.resize(count);
-		return bytes(items.data(), count * sizeof(T));
-	}
-
-	bool text(std::string& s)
-	{
-		size_t size = 0;
-		if (!value(size) || size > buffer.size() - at)
-			return false;
-		s.assign(buffer, at, size);
-		at += size;
-		return true;
-	}
-
-	// Each at least its length's bytes long: a count beyond what is left
-	// is a broken answer.
-	bool texts(std::vector<std::string>& items)
-	{
-		size_t count = 0;
-		if (!value(count) || count > (buffer.size() - at) / sizeof count)
-			return false;
-		items.resize(count);
-		return std::all_of(items.begin(), items.end(), [&](std::string& item) { return text(item); });
-	}
-
-private:
-	const std::string& buffer;
-	size_t at = 0;
-};
-
-std::string answerOf(const std::optional<LoadError>& wrong, const Model& model)
+bool writeAll(int fd, const void* data, size_t size)
 {
-	Writer out;
-	out.texts(model.unread);
-	if (wrong) {
-		out.value(kErrorFollows);
-		out.text(wrong->message);
-		return out.buffer;
-	}
-	out.value(kModelFollows);
-	out.value(model.meshes.size());
-	for (const Mesh& mesh : model.meshes) {
-		out.array(mesh.positions);
-		out.array(mesh.normals);
-		out.array(mesh.textureCoordinates);
-		out.array(mesh.indices);
-		out.value(mesh.colour);
-		out.text(mesh.texturePath);
-		out.text(mesh.textureBytes);
-	}
-	return out.buffer;
-}
-
-bool readMesh(Reader& in, Mesh& mesh)
-{
-	return in.array(mesh.positions) && in.array(mesh.normals) && in.array(mesh.textureCoordinates)
-		&& in.array(mesh.indices) && in.value(mesh.colour) && in.text(mesh.texturePath)
-		&& in.text(mesh.textureBytes);
-}
-
-std::optional<LoadError> fromAnswer(const std::string& answer, Model& model)
-{
-	Reader in(answer);
-	char kind = 0;
-	size_t meshes = 0;
-	std::string message;
-	if (!in.texts(model.unread))
-		return LoadError{"the reading process gave no answer"};
-	if (in.value(kind) && kind == kErrorFollows && in.text(message))
-		return LoadError{message};
-	if (kind != kModelFollows || !in.value(meshes))
-		return LoadError{"the reading process gave no answer"};
-	for (size_t m = 0; m < meshes; m++)
-		if (!readMesh(in, model.meshes.emplace_back()))
-			return LoadError{"the reading process gave a broken answer"};
-	return std::nullopt;
-}
-
-bool writeAll(int fd, const std::string& data)
-{
-	for (size_t done = 0; done < data.size();) {
-		const ssize_t written = write(fd, data.data() + done, data.size() - done);
+	const auto* bytes = static_cast<const char*>(data);
+	for (size_t done = 0; done < size;) {
+		const ssize_t written = write(fd, bytes + done, size - done);
 		if (written <= 0)
 			return false;
 		done += size_t(written);
@@ -225,39 +80,102 @@ void noDeathCallback()
 		const MemoryCap cap(limits.megabytes);
 		wrong = load_model(source, model);
 	}
-	_exit(writeAll(fd, answerOf(wrong, model)) ? 0 : 1);
+	const bool sent =
+		write_model_bytes(model, wrong, [fd](const void* data, size_t size) { return writeAll(fd, data, size); });
+	_exit(sent ? 0 : 1);
 }
 
-// Everything the child writes until it closes the pipe; false when the
-// deadline passes first.
-bool readUntilClosed(int fd, std::string& answer, std::chrono::steady_clock::time_point deadline)
-{
-	char chunk[1 << 16];
-	for (;;) {
-		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-		if (left.count() <= 0)
-			return false;
-		pollfd ready{fd, POLLIN, 0};
-		if (poll(&ready, 1, int(left.count())) <= 0)
-			continue;
-		const ssize_t got = read(fd, chunk, sizeof chunk);
-		if (got <= 0)
-			return true;
-		answer.append(chunk, size_t(got));
+using Clock = std::chrono::steady_clock;
+
+// The child's answer as it comes through the pipe, read straight into the
+// arrays that keep it: no more than the child could have held within its
+// cap, and nothing after the deadline.
+class PipeBytes final : public ByteSource {
+public:
+	PipeBytes(int fd, Clock::time_point deadline, uint64 bound) : fd(fd), deadline(deadline), bound(bound) {}
+
+	bool read(void* data, size_t size) override
+	{
+		for (auto* at = static_cast<char*>(data); size > 0;) {
+			const ssize_t got = some(at, size);
+			if (got <= 0)
+				return false;
+			at += got;
+			size -= size_t(got);
+			taken += uint64(got);
+		}
+		return true;
 	}
-}
 
-std::optional<LoadError> endOfChild(pid_t child, bool finished, int32 seconds)
+	uint64 left() const override { return bound - taken; }
+
+	// Whether nothing follows what was read, once the child closes the pipe.
+	bool atEnd()
+	{
+		char more = 0;
+		return some(&more, 1) == 0;
+	}
+
+	// Whether the deadline passed; whether the child closed the pipe.
+	bool late() const { return passed; }
+	bool closed() const { return ended; }
+
+private:
+	// What one read gives once the pipe is ready: 0 at its end (or where
+	// it fails), -1 when the deadline passes first.
+	ssize_t some(char* data, size_t size)
+	{
+		while (!ended) {
+			const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+			passed = passed || wait.count() <= 0;
+			if (passed)
+				return -1;
+			pollfd ready{fd, POLLIN, 0};
+			if (poll(&ready, 1, int(std::min<int64_t>(wait.count(), INT_MAX))) <= 0)
+				continue;
+			const ssize_t got = ::read(fd, data, size);
+			if (got > 0)
+				return got;
+			ended = got == 0 || errno != EINTR;
+		}
+		return 0;
+	}
+
+	int fd;
+	Clock::time_point deadline;
+	uint64 bound;
+	uint64 taken = 0;
+	bool passed = false, ended = false;
+};
+
+// A child that no longer writes what is read ends at once; the deadline
+// gives the message where it passed, the child's signal where it crashed.
+std::optional<LoadError> endOfChild(pid_t child, const PipeBytes& answer, int32 seconds)
 {
-	if (!finished)
+	if (!answer.closed())
 		kill(child, SIGKILL);
 	int status = 0;
 	waitpid(child, &status, 0);
-	if (!finished)
+	if (answer.late())
 		return LoadError{"reading it did not end within " + std::to_string(seconds) + " s; given up"};
-	if (WIFSIGNALED(status))
+	if (answer.closed() && WIFSIGNALED(status))
 		return LoadError{"the importer crashed on it (" + std::string(strsignal(WTERMSIG(status))) + ")"};
 	return std::nullopt;
+}
+
+// The answer read in full, nothing after it, then the child's end.
+std::optional<LoadError> answerOf(int fd, pid_t child, const ChildLimits& limits, uint64 bound, Model& model)
+{
+	PipeBytes answer(fd, Clock::now() + std::chrono::seconds(limits.seconds), bound);
+	auto wrong = read_model_bytes(answer, model);
+	if (!wrong && !answer.atEnd() && !answer.late())
+		wrong = LoadError{"the reading process gave a broken answer"};
+	close(fd);
+	if (auto ended = endOfChild(child, answer, limits.seconds))
+		wrong = ended;
+	if (wrong)
+		model.meshes.clear();
+	return wrong;
 }
 
 } // namespace
@@ -265,6 +183,11 @@ std::optional<LoadError> endOfChild(pid_t child, bool finished, int32 seconds)
 std::optional<LoadError> load_model_in_child(const ModelSource& source, Model& model, const ChildLimits& limits,
 	long* childPeakKilobytes)
 {
+	// The child is capped at the room measured here, and its answer, which
+	// it held within that room, is read no further.
+	ChildLimits capped = limits;
+	capped.megabytes = (MemoryCap::room(limits.megabytes) + (1 << 20) - 1) >> 20;
+	const uint64 bound = uint64(capped.megabytes) << 20;
 	int fds[2];
 	if (pipe(fds) != 0)
 		return LoadError{"no pipe for the reading process"};
@@ -276,20 +199,14 @@ std::optional<LoadError> load_model_in_child(const ModelSource& source, Model& m
 	}
 	if (child == 0) {
 		close(fds[0]);
-		childReads(fds[1], source, limits);
+		childReads(fds[1], source, capped);
 	}
 	close(fds[1]);
-	std::string answer;
-	const bool finished =
-		readUntilClosed(fds[0], answer, std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds));
-	close(fds[0]);
-	auto wrong = endOfChild(child, finished, limits.seconds);
+	auto wrong = answerOf(fds[0], child, capped, bound, model);
 	rusage children{};
 	if (childPeakKilobytes != nullptr && getrusage(RUSAGE_CHILDREN, &children) == 0)
 		*childPeakKilobytes = children.ru_maxrss;
-	if (wrong)
-		return wrong;
-	return fromAnswer(answer, model);
+	return wrong;
 }
 
 } // namespace viewer

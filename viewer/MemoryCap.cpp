@@ -34,13 +34,17 @@ size_t addressSpaceInUse()
 
 } // namespace
 
+size_t MemoryCap::room(size_t megabytes)
+{
+	return megabytes > 0 ? megabytes << 20 : freeMemory();
+}
+
 MemoryCap::MemoryCap(size_t megabytes)
 {
 	if (VELMOR_VIEW_ADDRESS_SANITIZED || getrlimit(RLIMIT_AS, &previous) != 0)
 		return;
-	const size_t room = megabytes > 0 ? megabytes << 20 : freeMemory();
 	rlimit capped_limit = previous;
-	capped_limit.rlim_cur = rlim_t(addressSpaceInUse() + room);
+	capped_limit.rlim_cur = rlim_t(addressSpaceInUse() + room(megabytes));
 	if (previous.rlim_cur != RLIM_INFINITY && previous.rlim_cur < capped_limit.rlim_cur)
 		return;
 	capped = setrlimit(RLIMIT_AS, &capped_limit) == 0;

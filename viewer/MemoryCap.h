@@ -30,6 +30,10 @@ public:
 	// The limit as it was.
 	~MemoryCap();
 	MemoryCap(const MemoryCap&) = delete;
+
+	// The room such a cap gives, in bytes, as measured now.
+	static size_t room(size_t megabytes);
+
 	MemoryCap& operator=(const MemoryCap&) = delete;
 
 private:

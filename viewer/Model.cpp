@@ -1,6 +1,7 @@
 #include "Model.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <new>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
@@ -41,10 +43,16 @@ constexpr unsigned kUnusedParts = aiComponent_ANIMATIONS | aiComponent_CAMERAS |
 constexpr unsigned kReadSteps = aiProcess_ValidateDataStructure;
 // Then triangles only, with normals and texture coordinates from the top
 // left; invalid data and degenerate triangles go before anything reaches the
-// renderer, and the result is checked again.
-constexpr unsigned kShapeSteps = aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_FindInvalidData
-	| aiProcess_FindDegenerates | aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals
-	| aiProcess_PreTransformVertices | aiProcess_FlipUVs | aiProcess_ValidateDataStructure;
+// renderer. The importer's steps run in a fixed order; they are called in
+// two parts, with the triangles of too small an area taken out between them
+// (removeSmallTriangles) where the importer's own check would, at a third of
+// its cost. Identical vertices are joined in the conversion (VertexJoin), as
+// the importer's step would join them last, at a small part of its time and
+// memory. The importer checks the structure at the start of a call only, on
+// the scene as it is then: once, above, is enough.
+constexpr unsigned kTriangleSteps = aiProcess_FlipUVs | aiProcess_PreTransformVertices | aiProcess_Triangulate
+	| aiProcess_FindDegenerates;
+constexpr unsigned kSurfaceSteps = aiProcess_SortByPType | aiProcess_FindInvalidData | aiProcess_GenSmoothNormals;
 
 LoadError error(std::string message)
 {
@@ -90,6 +98,7 @@ const aiScene* import(Assimp::Importer& importer, const ModelSource& source)
 {
 	importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
 	importer.SetPropertyBool(AI_CONFIG_PP_FD_REMOVE, true);
+	importer.SetPropertyBool(AI_CONFIG_PP_FD_CHECKAREA, false);
 	importer.SetPropertyInteger(AI_CONFIG_PP_RVC_FLAGS, int(kUnusedParts));
 	const aiScene* read = source.bytes != nullptr
 		? importer.ReadFileFromMemory(source.bytes, source.size, 0, source.formatHint.c_str())
@@ -214,32 +223,233 @@ void diffuseTexture(const aiScene& scene, const aiMaterial& material, const Mode
 	mesh.texturePath = filePath(file.C_Str(), folder);
 }
 
+// The importer's check of a triangle's area, computed as it computes it
+// (Heron's formula in float, each root in double), so that the same
+// triangles go; it computed each area three times.
+float rootOf(float value)
+{
+	return float(std::pow(double(value), 0.5));
+}
+
+float distance(const aiVector3D& a, const aiVector3D& b)
+{
+	const float x = b.x - a.x, y = b.y - a.y, z = b.z - a.z;
+	return rootOf(x * x + y * y + z * z);
+}
+
+bool tooSmall(const aiMesh& mesh, const aiFace& face)
+{
+	const aiVector3D &p = mesh.mVertices[face.mIndices[0]], &q = mesh.mVertices[face.mIndices[1]],
+					 &r = mesh.mVertices[face.mIndices[2]];
+	const float a = distance(p, q), b = distance(q, r), c = distance(r, p);
+	const float s = (a + b + c) / 2;
+	return rootOf(s * (s - a) * (s - b) * (s - c)) < 1e-6f;
+}
+
+unsigned primitiveType(const aiFace& face)
+{
+	switch (face.mNumIndices) {
+	case 1:
+		return aiPrimitiveType_POINT;
+	case 2:
+		return aiPrimitiveType_LINE;
+	case 3:
+		return aiPrimitiveType_TRIANGLE;
+	default:
+		return aiPrimitiveType_POLYGON;
+	}
+}
+
+// The mesh's faces but its triangles of too small an area, in order, and
+// the kinds of face left; false when none is left.
+bool keepLargeEnough(aiMesh& mesh)
+{
+	unsigned kept = 0;
+	mesh.mPrimitiveTypes = 0;
+	for (unsigned f = 0; f < mesh.mNumFaces; f++) {
+		aiFace& face = mesh.mFaces[f];
+		if (face.mNumIndices == 3 && tooSmall(mesh, face)) {
+			delete[] face.mIndices;
+			face.mIndices = nullptr;
+			face.mNumIndices = 0;
+			continue;
+		}
+		mesh.mPrimitiveTypes |= primitiveType(face);
+		aiFace& moved = mesh.mFaces[kept++];
+		if (&moved != &face) {
+			moved.mNumIndices = std::exchange(face.mNumIndices, 0);
+			moved.mIndices = std::exchange(face.mIndices, nullptr);
+		}
+	}
+	mesh.mNumFaces = kept;
+	return kept > 0;
+}
+
+// The nodes' references to the meshes kept, renumbered; none to those gone.
+void renumberMeshes(aiNode& node, const std::vector<unsigned>& newIndex)
+{
+	unsigned kept = 0;
+	for (unsigned i = 0; i < node.mNumMeshes; i++)
+		if (newIndex[node.mMeshes[i]] != UINT32_MAX)
+			node.mMeshes[kept++] = newIndex[node.mMeshes[i]];
+	node.mNumMeshes = kept;
+	for (unsigned c = 0; c < node.mNumChildren; c++)
+		renumberMeshes(*node.mChildren[c], newIndex);
+}
+
+// Every mesh but a cloud of points loses its small triangles, and one left
+// without a face goes, as the importer's check takes them out.
+void removeSmallTriangles(aiScene& scene)
+{
+	std::vector<unsigned> newIndex(scene.mNumMeshes, UINT32_MAX);
+	unsigned kept = 0;
+	for (unsigned m = 0; m < scene.mNumMeshes; m++) {
+		aiMesh* mesh = scene.mMeshes[m];
+		if (mesh->mPrimitiveTypes != aiPrimitiveType_POINT && !keepLargeEnough(*mesh)) {
+			delete mesh;
+			continue;
+		}
+		newIndex[m] = kept;
+		scene.mMeshes[kept++] = mesh;
+	}
+	for (unsigned m = kept; m < scene.mNumMeshes; m++)
+		scene.mMeshes[m] = nullptr;
+	const bool someGone = kept < scene.mNumMeshes;
+	scene.mNumMeshes = kept;
+	if (someGone && scene.mRootNode != nullptr)
+		renumberMeshes(*scene.mRootNode, newIndex);
+}
+
+// The importer's join of identical vertices: of the vertices the faces use,
+// in order, each joins the latest kept one at the same position (the same
+// bits, a zero of either sign) whose every other attribute lies within 1e-5
+// of its own, and the rest are kept; unused vertices go.
+class VertexJoin {
+public:
+	explicit VertexJoin(const aiMesh& mesh) : mesh(mesh), joinedTo(mesh.mNumVertices, 0)
+	{
+		const std::vector<bool> used = usedVertices();
+		latestAt.assign(std::bit_ceil(2 * size_t(mesh.mNumVertices) + 1), kNone);
+		for (unsigned v = 0; v < mesh.mNumVertices; v++)
+			if (used[v])
+				join(v);
+	}
+
+	// The vertices kept, as the mesh numbers them, in its order.
+	const std::vector<unsigned>& kept() const { return keptVertices; }
+	// The kept vertex, as numbered among those kept, that a used vertex became.
+	uint32 joined(unsigned vertex) const { return joinedTo[vertex]; }
+
+private:
+	static constexpr uint32 kNone = UINT32_MAX;
+	static constexpr float kEpsilon = 1e-5f;
+	static constexpr float kSquareEpsilon = kEpsilon * kEpsilon;
+
+	std::vector<bool> usedVertices() const
+	{
+		std::vector<bool> used(mesh.mNumVertices, false);
+		for (unsigned f = 0; f < mesh.mNumFaces; f++)
+			for (unsigned k = 0; k < mesh.mFaces[f].mNumIndices; k++)
+				used[mesh.mFaces[f].mIndices[k]] = true;
+		return used;
+	}
+
+	static uint32 bitsOf(float value) { return value == 0 ? 0 : std::bit_cast<uint32>(value); }
+
+	bool samePosition(unsigned a, unsigned b) const
+	{
+		const aiVector3D &p = mesh.mVertices[a], &q = mesh.mVertices[b];
+		return bitsOf(p.x) == bitsOf(q.x) && bitsOf(p.y) == bitsOf(q.y) && bitsOf(p.z) == bitsOf(q.z);
+	}
+
+	size_t slotOf(unsigned vertex) const
+	{
+		const aiVector3D& p = mesh.mVertices[vertex];
+		uint64 hash = bitsOf(p.x);
+		hash = (hash * 0x9E3779B97F4A7C15u) ^ bitsOf(p.y);
+		hash = (hash * 0x9E3779B97F4A7C15u) ^ bitsOf(p.z);
+		hash *= 0x9E3779B97F4A7C15u;
+		const size_t mask = latestAt.size() - 1;
+		size_t slot = size_t(hash >> 20) & mask;
+		while (latestAt[slot] != kNone && !samePosition(keptVertices[latestAt[slot]], vertex))
+			slot = (slot + 1) & mask;
+		return slot;
+	}
+
+	// As the importer compares: a difference beyond it, not a number within.
+	static bool apart(const aiVector3D& a, const aiVector3D& b) { return (a - b).SquareLength() > kSquareEpsilon; }
+
+	static bool apart(const aiColor4D& a, const aiColor4D& b)
+	{
+		const aiColor4D d(a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a);
+		return d.r * d.r + d.g * d.g + d.b * d.b + d.a * d.a > kSquareEpsilon;
+	}
+
+	bool alike(unsigned a, unsigned b) const
+	{
+		if (mesh.HasNormals() && apart(mesh.mNormals[a], mesh.mNormals[b]))
+			return false;
+		if (mesh.HasTangentsAndBitangents()
+			&& (apart(mesh.mTangents[a], mesh.mTangents[b]) || apart(mesh.mBitangents[a], mesh.mBitangents[b])))
+			return false;
+		for (unsigned c = 0; mesh.HasTextureCoords(c); c++)
+			if (apart(mesh.mTextureCoords[c][a], mesh.mTextureCoords[c][b]))
+				return false;
+		for (unsigned c = 0; mesh.HasVertexColors(c); c++)
+			if (apart(mesh.mColors[c][a], mesh.mColors[c][b]))
+				return false;
+		return true;
+	}
+
+	void join(unsigned vertex)
+	{
+		const size_t slot = slotOf(vertex);
+		for (uint32 k = latestAt[slot]; k != kNone; k = keptBefore[k])
+			if (alike(keptVertices[k], vertex)) {
+				joinedTo[vertex] = k;
+				return;
+			}
+		joinedTo[vertex] = uint32(keptVertices.size());
+		keptBefore.push_back(latestAt[slot]);
+		latestAt[slot] = uint32(keptVertices.size());
+		keptVertices.push_back(vertex);
+	}
+
+	const aiMesh& mesh;
+	std::vector<uint32> joinedTo;
+	std::vector<unsigned> keptVertices;
+	std::vector<uint32> keptBefore;  // the kept vertex before each at the same position, or none
+	std::vector<uint32> latestAt;    // by position: the latest kept vertex there, or none
+};
+
 // The triangle's nodes in the renderer's order: seen from the front the
 // file's run counter-clockwise, the renderer's clockwise on screen.
-void addTriangles(const aiMesh& from, Mesh& to)
+void addTriangles(const aiMesh& from, const VertexJoin& join, Mesh& to)
 {
 	to.indices.reserve(size_t(from.mNumFaces) * 3);
 	for (unsigned f = 0; f < from.mNumFaces; f++) {
 		const aiFace& face = from.mFaces[f];
 		if (face.mNumIndices != 3)
 			continue;
-		to.indices.insert(to.indices.end(), {face.mIndices[0], face.mIndices[2], face.mIndices[1]});
+		to.indices.insert(to.indices.end(),
+			{join.joined(face.mIndices[0]), join.joined(face.mIndices[2]), join.joined(face.mIndices[1])});
 	}
 }
 
 Mesh convert(const aiScene& scene, const aiMesh& from, const ModelFolder& folder)
 {
 	const aiMaterial& material = *scene.mMaterials[from.mMaterialIndex];
+	const VertexJoin join(from);
 	Mesh mesh;
-	mesh.positions.reserve(from.mNumVertices);
-	mesh.normals.reserve(from.mNumVertices);
-	for (unsigned i = 0; i < from.mNumVertices; i++) {
+	mesh.positions.reserve(join.kept().size());
+	mesh.normals.reserve(join.kept().size());
+	for (const unsigned i : join.kept()) {
 		mesh.positions.push_back(toRenderer(from.mVertices[i]));
 		mesh.normals.push_back(unitNormal(from, i));
 	}
 	if (from.HasTextureCoords(0)) {
-		mesh.textureCoordinates.reserve(from.mNumVertices);
-		for (unsigned i = 0; i < from.mNumVertices; i++) {
+		mesh.textureCoordinates.reserve(join.kept().size());
+		for (const unsigned i : join.kept()) {
 			const aiVector3D uv = from.mTextureCoords[0][i];
 			const bool usable = std::isfinite(uv.x) && std::isfinite(uv.y);
 			mesh.textureCoordinates.push_back(usable ? TexturePoint{uv.x, uv.y} : TexturePoint{0, 0});
@@ -247,7 +457,7 @@ Mesh convert(const aiScene& scene, const aiMesh& from, const ModelFolder& folder
 		diffuseTexture(scene, material, folder, mesh);
 	}
 	mesh.colour = diffuseColour(material);
-	addTriangles(from, mesh);
+	addTriangles(from, join, mesh);
 	return mesh;
 }
 
@@ -288,13 +498,14 @@ struct Bounds {
 	}
 };
 
-// Only the nodes that triangles use count: a file may hold others far off.
+// Only the nodes that triangles use count, a file may hold others far off;
+// the join of vertices keeps no other, so each node is taken once.
 Bounds usedBounds(const Model& model)
 {
 	Bounds bounds;
 	for (const Mesh& mesh : model.meshes)
-		for (uint32 index : mesh.indices)
-			bounds.add(mesh.positions[index]);
+		for (const Point3& p : mesh.positions)
+			bounds.add(p);
 	return bounds;
 }
 
@@ -312,8 +523,8 @@ double radiusAbout(const Model& model, const Centre& centre)
 {
 	double radius = 0;
 	for (const Mesh& mesh : model.meshes)
-		for (uint32 index : mesh.indices)
-			radius = std::max(radius, distance(mesh.positions[index], centre));
+		for (const Point3& p : mesh.positions)
+			radius = std::max(radius, distance(p, centre));
 	return radius;
 }
 
@@ -392,7 +603,12 @@ std::optional<LoadError> importAndConvert(const ModelSource& source, Model& mode
 		return importFailure(importer);
 	if (auto wrong = checkScene(*scene))
 		return wrong;
-	scene = importer.ApplyPostProcessing(kShapeSteps);
+	scene = importer.ApplyPostProcessing(kTriangleSteps);
+	if (scene == nullptr)
+		return importFailure(importer);
+	// The scene is the importer's to change, as its own steps do.
+	removeSmallTriangles(const_cast<aiScene&>(*scene));
+	scene = importer.ApplyPostProcessing(kSurfaceSteps);
 	if (scene == nullptr)
 		return importFailure(importer);
 	if (auto wrong = convertScene(*scene, folder, model))

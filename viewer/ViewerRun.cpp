@@ -123,16 +123,17 @@ std::unique_ptr<velmor> prepare(const ViewerOptions& options)
 	const std::string environment = environment_file();
 	const std::unique_ptr<BBitmap> picture(environment.empty() ? nullptr : load_bitmap(environment.c_str()));
 	TextureFiles textures(options);
-	const SceneParts parts{model, picture.get(),
+	const SceneParts parts{picture.get(),
 		[&](const char* path) { return textures.loadExistingPicture(path); },
 		[](const std::string& bytes) { return decode_bitmap(bytes.data(), bytes.size()); },
 		[&](const std::string& texture) { textures.complain(texture); }};
-	build_scene(renderer.get(), parts, options.mode, options.up);
+	const size_t triangles = model.triangleCount(), meshes = model.meshes.size();
+	build_scene(renderer.get(), std::move(model), parts, options.mode, options.up);
 	fill_background(*renderer, options.background);
 	renderer->setRenderThreads(options.threads);
 	if (options.bench)
 		std::fprintf(stderr, "velmor-view: %s: %zu triangles in %zu meshes, loaded in %.3f s; the reading process peaked at %ld MB\n",
-			options.model.c_str(), model.triangleCount(), model.meshes.size(), secondsSince(start), readerPeak / 1024);
+			options.model.c_str(), triangles, meshes, secondsSince(start), readerPeak / 1024);
 	return renderer;
 }
 

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
 #include <utility>
+#include <thread>
 #include <vector>
 
 #include "DemoScene.h"
@@ -105,20 +107,46 @@ void reserveArrays(velmor_object* object, const Mesh& mesh)
 	object->triangleCapacity = triangles + 1;
 }
 
+velmor_node* nodeOf(const Mesh& mesh, size_t i)
+{
+	const Point3& p = mesh.positions[i];
+	const Point3& n = mesh.normals[i];
+	auto* node = new velmor_node(p.x, p.y, p.z);
+	node->n->setValues(n.x, n.y, n.z);
+	if (!mesh.textureCoordinates.empty()) {
+		node->tx = mesh.textureCoordinates[i].u;
+		node->ty = mesh.textureCoordinates[i].v;
+	}
+	return node;
+}
+
+// A node is four allocations, and a big mesh has hundreds of thousands: they
+// are made on several threads at once, each its share of the mesh's order.
+// Where the system gives no thread, a share is made on this one.
+constexpr size_t kNodesPerThread = 1 << 16;
+
+std::vector<std::unique_ptr<velmor_node>> madeNodes(const Mesh& mesh)
+{
+	const size_t count = mesh.positions.size();
+	std::vector<std::unique_ptr<velmor_node>> nodes(count);
+	const size_t shares = std::clamp<size_t>(count / kNodesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+	const auto make = [&](size_t share) {
+		for (size_t i = count * share / shares; i < count * (share + 1) / shares; i++)
+			nodes[i].reset(nodeOf(mesh, i));
+	};
+	std::vector<std::future<void>> others;
+	for (size_t share = 1; share < shares; share++)
+		others.push_back(std::async(std::launch::async | std::launch::deferred, make, share));
+	make(0);
+	for (std::future<void>& other : others)
+		other.get();
+	return nodes;
+}
+
 void addNodes(velmor* renderer, int32 object, const Mesh& mesh)
 {
-	const bool textured = !mesh.textureCoordinates.empty();
-	for (size_t i = 0; i < mesh.positions.size(); i++) {
-		const Point3& p = mesh.positions[i];
-		const Point3& n = mesh.normals[i];
-		auto* node = new velmor_node(p.x, p.y, p.z);
-		node->n->setValues(n.x, n.y, n.z);
-		if (textured) {
-			node->tx = mesh.textureCoordinates[i].u;
-			node->ty = mesh.textureCoordinates[i].v;
-		}
-		renderer->addNode(object, node);
-	}
+	for (std::unique_ptr<velmor_node>& node : madeNodes(mesh))
+		renderer->addNode(object, node.release());
 }
 
 void addTriangles(velmor* renderer, int32 object, const Mesh& mesh)
@@ -166,14 +194,33 @@ private:
 	std::map<std::string, int32> byPath;
 };
 
-void addMesh(velmor* renderer, const Mesh& mesh, int32 mode, Textures& textures)
+// An array given up, its memory with it; one only read stays.
+template <class Array>
+void release(Array& items)
+{
+	Array().swap(items);
+}
+
+template <class Array>
+void release(const Array&)
+{
+}
+
+// A Mesh& gives its arrays up as they are built, a const Mesh& keeps them.
+template <class SomeMesh>
+void addMesh(velmor* renderer, SomeMesh& mesh, int32 mode, Textures& textures)
 {
 	renderer->addObject(mode, materialColour(mesh.colour));
 	const int32 object = renderer->objectCount;
 	reserveArrays(renderer->objects[object], mesh);
 	addNodes(renderer, object, mesh);
+	release(mesh.positions);
+	release(mesh.normals);
+	release(mesh.textureCoordinates);
 	addTriangles(renderer, object, mesh);
+	release(mesh.indices);
 	renderer->objects[object]->texture = textures.indexFor(mesh);
+	release(mesh.textureBytes);
 }
 
 // How far the filled surfaces are moved back before the edges are drawn
@@ -227,13 +274,12 @@ private:
 	std::vector<std::pair<int32, int32>> own;  // each object's mode and colour
 };
 
-} // namespace
-
-void build_scene(velmor* renderer, const SceneParts& parts, int32 mode, UpAxis up)
+template <class SomeModel>
+void buildScene(velmor* renderer, SomeModel& model, const SceneParts& parts, int32 mode, UpAxis up)
 {
 	demo_scene::show_environment(renderer, parts.environment);
 	Textures textures(renderer, parts);
-	for (const Mesh& mesh : parts.model.meshes)
+	for (auto& mesh : model.meshes)
 		addMesh(renderer, mesh, mode, textures);
 	addLights(renderer);
 	Pose pose;
@@ -241,9 +287,21 @@ void build_scene(velmor* renderer, const SceneParts& parts, int32 mode, UpAxis u
 	place(renderer, pose);
 }
 
-SceneParts untextured(const Model& model)
+} // namespace
+
+void build_scene(velmor* renderer, const Model& model, const SceneParts& parts, int32 mode, UpAxis up)
 {
-	return {model, nullptr, [](const char*) -> BBitmap* { return nullptr; },
+	buildScene(renderer, model, parts, mode, up);
+}
+
+void build_scene(velmor* renderer, Model&& model, const SceneParts& parts, int32 mode, UpAxis up)
+{
+	buildScene(renderer, model, parts, mode, up);
+}
+
+SceneParts untextured()
+{
+	return {nullptr, [](const char*) -> BBitmap* { return nullptr; },
 		[](const std::string&) -> BBitmap* { return nullptr; }, [](const std::string&) {}};
 }
 

@@ -20,16 +20,16 @@ using TextureDecoder = std::function<BBitmap*(const std::string& bytes)>;
 // Told about a texture that did not load; its mesh goes on untextured.
 using TextureComplaint = std::function<void(const std::string& path)>;
 
+// What a scene is built from besides the model.
 struct SceneParts {
-	const Model& model;
 	BBitmap* environment;        // any size, as the demo's; may be null; not consumed
 	TextureLoader loadTexture;
 	TextureDecoder decodeTexture;
 	TextureComplaint complain;
 };
 
-// The model parts without an environment map or textures.
-SceneParts untextured(const Model& model);
+// No environment map and no textures.
+SceneParts untextured();
 
 // The file's axis that points up, in the file's own coordinates.
 enum class UpAxis { plusX, minusX, plusY, minusY, plusZ, minusZ };
@@ -54,7 +54,12 @@ struct Pose {
 
 // The objects, all in the mode given, the textures and the viewer's lights,
 // placed in the starting pose with up the model's up axis.
-void build_scene(velmor* renderer, const SceneParts& parts, int32 mode, UpAxis up = UpAxis::plusY);
+void build_scene(velmor* renderer, const Model& model, const SceneParts& parts, int32 mode,
+	UpAxis up = UpAxis::plusY);
+// The same, taking the model's nodes and triangles: each array is freed as
+// soon as the renderer's object holds what it held, so that the viewer never
+// holds a mesh twice. The meshes keep their colours and texture names.
+void build_scene(velmor* renderer, Model&& model, const SceneParts& parts, int32 mode, UpAxis up = UpAxis::plusY);
 
 // The renderer's world matrix and zoom for the pose, with the aspect of its
 // image corrected: a unit of the model is as many pixels across as down.

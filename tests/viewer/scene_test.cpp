@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include <View.h>
 
@@ -28,11 +30,13 @@ viewer::Model loaded(const std::string& path)
 	return model;
 }
 
-// A renderer holding the model, every object in mode 2, nothing turned.
-std::unique_ptr<velmor> shown(const viewer::Model& model)
+// A renderer holding the model, every object in mode 2, nothing turned; a
+// model given as a temporary is taken.
+template <class SomeModel>
+std::unique_ptr<velmor> shown(SomeModel&& model)
 {
 	auto renderer = std::make_unique<velmor>(64, 64);
-	viewer::build_scene(renderer.get(), viewer::untextured(model), 2);
+	viewer::build_scene(renderer.get(), std::forward<SomeModel>(model), viewer::untextured(), 2);
 	renderer->worldMatrix = velmor_matrix();
 	renderer->renderScene();
 	return renderer;
@@ -115,6 +119,53 @@ TEST(Scene, EachMeshIsAnObjectInTheModeAsked)
 	EXPECT_GT(first, 0x7F0000);
 	EXPECT_EQ(second & 0xFFFF00, 0);
 	EXPECT_GT(second, 0x7F);
+}
+
+// Built from a model it takes, the scene is the one built from a model it
+// only reads, and the model is left with no nodes or triangles.
+TEST(Scene, ATakenModelDrawsTheSameAndIsNotKept)
+{
+	const std::string folder = viewer_test::fresh_folder("taken");
+	const viewer::Model kept = loaded(model_files::write_model(model_files::figure(), model_files::Format::ply, folder));
+	viewer::Model taken = kept;
+	const auto fromKept = shown(kept);
+	const auto fromTaken = shown(std::move(taken));
+	ASSERT_GT(drawnPixels(*fromKept), 64 * 64 / 8);
+	EXPECT_EQ(std::memcmp(fromKept->doubleBuffer, fromTaken->doubleBuffer, 64 * 64 * sizeof(int32)), 0);
+	ASSERT_EQ(taken.meshes.size(), kept.meshes.size());
+	for (const viewer::Mesh& mesh : taken.meshes) {
+		EXPECT_EQ(mesh.positions.capacity() + mesh.normals.capacity() + mesh.textureCoordinates.capacity(), 0u);
+		EXPECT_EQ(mesh.indices.capacity(), 0u);
+	}
+}
+
+// A mesh big enough to have its nodes made on several threads keeps them
+// in its order, every one of them.
+TEST(Scene, ABigMeshKeepsItsNodesInOrder)
+{
+	constexpr size_t kNodes = 300001;
+	viewer::Model model;
+	viewer::Mesh& mesh = model.meshes.emplace_back();
+	for (size_t i = 0; i < kNodes; i++) {
+		mesh.positions.push_back({float(i) / kNodes, float(i % 7) / 7, 0.5f});
+		mesh.normals.push_back({0, 0, -1});
+		mesh.textureCoordinates.push_back({float(i % 5) / 5, float(i) / kNodes});
+	}
+	mesh.indices = {0, 1, 2, uint32(kNodes - 3), uint32(kNodes - 2), uint32(kNodes - 1)};
+	auto renderer = std::make_unique<velmor>(16, 16);
+	viewer::build_scene(renderer.get(), model, viewer::untextured(), 6);
+	ASSERT_EQ(renderer->objectCount, 1);
+	const velmor_object& object = *renderer->objects[1];
+	ASSERT_EQ(object.nodeCount, int32(kNodes));
+	size_t misplaced = 0;
+	for (size_t i = 0; i < kNodes; i++) {
+		const velmor_node& node = *object.nodes[i + 1];
+		const bool same = node.v->x == mesh.positions[i].x && node.v->y == mesh.positions[i].y
+			&& node.tx == mesh.textureCoordinates[i].u && node.ty == mesh.textureCoordinates[i].v;
+		misplaced += same ? 0 : 1;
+	}
+	EXPECT_EQ(misplaced, 0u);
+	EXPECT_EQ(object.triangleCount, 2);
 }
 
 bool samePose(const viewer::Pose& a, const viewer::Pose& b)
