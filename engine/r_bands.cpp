@@ -63,35 +63,36 @@ void appendRuns(std::vector<ObjectRun>& runs, int32 object, int32 items, int32 r
 
 void ListPiece::start(const BandLayout& layout)
 {
-	entries.clear();
+	this->layout = layout;
+	used = 0;
 	bins.resize(size_t(layout.count));
-	for (std::vector<int32>& bin : bins)
+	for (std::vector<uint32>& bin : bins)
 		bin.clear();
 }
 
-void ListPiece::add(velmor& engine, const BandLayout& layout, int32 object, velmor_triangle* triangle, int32 mode)
+void ListPiece::grow(uint32 count)
 {
-	const RenderMode* drawn = renderMode(mode);
-	if (drawn == nullptr)
-		return;
-	PreparedTriangle& prepared = entries.emplace_back();
-	drawn->prepare(engine, object, triangle, prepared);
-	const RowRange rows = prepared.rows;
-	if (prepared.draw == nullptr || rows.end <= 0 || rows.first >= layout.height) {
-		entries.pop_back();
-		return;
-	}
-	const int32 index = int32(entries.size()) - 1;
+	// A piece holds a run of a few thousand triangles, each of a few dozen
+	// slots, so the count stays far below the limit of its type.
+	const uint32 larger = std::max({capacity * 2, used + count, uint32(1024)});
+	std::unique_ptr<Slot[]> moved(new Slot[larger]);
+	std::copy(slots.get(), slots.get() + used, moved.get());
+	slots = std::move(moved);
+	capacity = larger;
+}
+
+void ListPiece::bin(uint32 entry, RowRange rows)
+{
 	const int32 lastBand = (std::min(rows.end, layout.height) - 1) / layout.bandRows;
 	for (int32 b = std::max(rows.first, 0) / layout.bandRows; b <= lastBand; b++)
-		bins[size_t(b)].push_back(index);
+		bins[size_t(b)].push_back(entry);
 }
 
 void ListPiece::drawBand(velmor& engine, const Band& band, int32 b) const
 {
-	for (const int32 index : bins[size_t(b)]) {
-		const PreparedTriangle& entry = entries[size_t(index)];
-		entry.draw(engine, band, entry);
+	for (const uint32 entry : bins[size_t(b)]) {
+		const Slot* at = slots.get() + entry;
+		(*std::launder(reinterpret_cast<const EntryDraw*>(at)))(engine, band, at + 1);
 	}
 }
 

@@ -20,19 +20,10 @@
 
 #include "d_modes.h"
 #include "d_rows.h"
+#include "r_piece.h"
 #include "velmor.h"
 
 namespace raster {
-
-// Bands of equal height over the image's rows, the last perhaps shorter.
-struct BandLayout {
-	int32 height = 0;    // the image's rows
-	int32 bandRows = 1;  // rows of every band but perhaps the last
-	int32 count = 0;     // the bands
-
-	static BandLayout of(int32 height, int32 bandRows);
-	Band band(int32 b) const;
-};
 
 // A stretch of the drawing order: one object's items first ... last,
 // drawn from last down to first (items are nodes or triangles, 1-based).
@@ -45,22 +36,6 @@ struct ObjectRun {
 // The object's items cut into runs of at most runItems, appended to runs in
 // drawing order.
 void appendRuns(std::vector<ObjectRun>& runs, int32 object, int32 items, int32 runItems);
-
-// The front-facing triangles of one run, as their modes set them up, and
-// for each band the ones that reach its rows, in drawing order.
-class ListPiece {
-public:
-	// The piece starts empty, for bands of the layout.
-	void start(const BandLayout& layout);
-	// A triangle whose rows all lie outside the image is not kept.
-	void add(velmor& engine, const BandLayout& layout, int32 object, velmor_triangle* triangle, int32 mode);
-	// Draws the kept triangles that reach band b, in order.
-	void drawBand(velmor& engine, const Band& band, int32 b) const;
-
-private:
-	std::vector<PreparedTriangle> entries;
-	std::vector<std::vector<int32>> bins;  // bins[b]: indices into entries
-};
 
 // The frame's front-facing triangles in drawing order, as pieces.
 class FrameList {

@@ -204,7 +204,8 @@ void listAllTriangles(velmor& engine, FrameCache& cache, const raster::BandLayou
 	raster::forEachItem(cache.bands.get(), participants, int32(runs.size()), [&](int32 r) {
 		raster::ListPiece& piece = list.piece(r);
 		forEachFrontFace(engine, runs[size_t(r)], [&](int32 object, velmor_triangle* triangle, int32 mode) {
-			piece.add(engine, layout, object, triangle, mode);
+			if (const raster::RenderMode* drawn = raster::renderMode(mode))
+				drawn->prepare(engine, object, triangle, piece);
 		});
 	});
 }
