@@ -177,16 +177,20 @@ RenderBands::~RenderBands()
 		worker.join();
 }
 
-void RenderBands::run(const ItemJob& job, int32 items, int32 participants)
+void RenderBands::run(std::span<const FrameStep> steps, int32 participants)
 {
-	this->job = job;
+	this->steps = steps;
+	int32 items = 0;
+	for (const FrameStep& step : steps)
+		items += step.items;
 	itemCount = items;
 	nextItem.store(0, std::memory_order_relaxed);
+	doneItems.store(0, std::memory_order_relaxed);
 	workersBusy.store(participants - 1, std::memory_order_relaxed);
 	for (int32 t = 1; t < participants; t++)
 		starts[size_t(t - 1)]->release();
 	doItems();
-	stepDone.acquire();
+	runDone.acquire();
 }
 
 void RenderBands::work(int32 thread)
@@ -199,15 +203,44 @@ void RenderBands::work(int32 thread)
 		// The last one out has seen every other worker's writes (the
 		// count's changes form one chain) and hands them on with the release.
 		if (workersBusy.fetch_sub(1, std::memory_order_acq_rel) == 1)
-			stepDone.release();
+			runDone.release();
 	}
 }
 
 void RenderBands::doItems()
 {
+	size_t step = 0;
+	int32 stepFirst = 0;  // the number of the step's first item
 	for (int32 item = nextItem.fetch_add(1, std::memory_order_relaxed); item < itemCount;
-		 item = nextItem.fetch_add(1, std::memory_order_relaxed))
-		job.call(job.context, item);
+		 item = nextItem.fetch_add(1, std::memory_order_relaxed)) {
+		// Items are taken in order, so a thread's steps only go forward.
+		while (item - stepFirst >= steps[step].items)
+			stepFirst += steps[step++].items;
+		awaitDone(stepFirst);
+		steps[step].job.call(steps[step].job.context, item - stepFirst);
+		// Every item's count is a release, so that one who sees the count
+		// has seen what the items counted wrote.
+		doneItems.fetch_add(1, std::memory_order_release);
+		doneItems.notify_all();
+	}
+}
+
+void RenderBands::awaitDone(int32 first)
+{
+	for (int32 done = doneItems.load(std::memory_order_acquire); done < first;
+		 done = doneItems.load(std::memory_order_acquire))
+		doneItems.wait(done, std::memory_order_acquire);
+}
+
+void runSteps(RenderBands* bands, int32 participants, std::span<const FrameStep> steps)
+{
+	if (bands != nullptr && participants > 1) {
+		bands->run(steps, participants);
+		return;
+	}
+	for (const FrameStep& step : steps)
+		for (int32 item = 0; item < step.items; item++)
+			step.job.call(step.job.context, item);
 }
 
 } // namespace raster

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <memory>
 #include <semaphore>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -107,6 +108,12 @@ struct ItemJob {
 	}
 };
 
+// One step of a frame: the job called for each item 0 <= item < items.
+struct FrameStep {
+	ItemJob job;
+	int32 items;
+};
+
 class RenderBands {
 public:
 	RenderBands(velmor& engine, int32 threads, int32 pixelsPerThread);
@@ -119,42 +126,42 @@ public:
 	// The threads worth waking for a frame of the engine's current size.
 	int32 participants() const { return frameThreads(engine, threads(), pixelsPerThread); }
 
-	// Calls the job once for every item 0 <= item < items, on the calling
+	// Calls each step's job once for every item of the step, on the calling
 	// thread and participants - 1 of the workers, 2 <= participants <=
-	// threads(), and returns when all items are done.
-	void run(const ItemJob& job, int32 items, int32 participants);
+	// threads(), and returns when all items are done. The steps follow one
+	// another: no item of a step starts before every item of the steps
+	// before it is done, and what those items wrote is seen by it. The
+	// workers are woken once for all the steps.
+	void run(std::span<const FrameStep> steps, int32 participants);
 
 private:
 	velmor& engine;
 	int32 pixelsPerThread;
 	std::vector<std::thread> workers;
-	// Worker t - 1 waits on starts[t - 1] for a step or the end.
+	// Worker t - 1 waits on starts[t - 1] for a run or the end.
 	std::vector<std::unique_ptr<std::binary_semaphore>> starts;
-	ItemJob job{};
-	int32 itemCount = 0;
-	// run writes the job and the item count before it releases the
+	// The items of all steps are numbered in order, the steps' one after
+	// another. run writes the steps and the total before it releases the
 	// workers' starts; a worker reads them after acquiring its own.
+	std::span<const FrameStep> steps;
+	int32 itemCount = 0;
 
-	std::binary_semaphore stepDone{0};      // released by the last worker to finish
-	std::atomic<int32> workersBusy{0};      // the workers working on the step
+	// Written by every participant as it takes and finishes items, each on a
+	// cache line of its own.
+	alignas(64) std::atomic<int32> nextItem{0};   // the next item to take
+	alignas(64) std::atomic<int32> doneItems{0};  // the items finished
+	alignas(64) std::atomic<int32> workersBusy{0};  // the workers working on the run
+	std::binary_semaphore runDone{0};               // released by the last worker to finish
 	std::atomic<bool> stopping{false};
-	std::atomic<int32> nextItem{0};
 
 	void work(int32 thread);
 	void doItems();
+	// Returns when the first items are all done.
+	void awaitDone(int32 first);
 };
 
-// f(item) for every item 0 <= item < items: on participants threads of the
-// bands when there are several, else in order on the calling thread.
-template <class F>
-void forEachItem(RenderBands* bands, int32 participants, int32 items, const F& f)
-{
-	if (bands != nullptr && participants > 1) {
-		bands->run(ItemJob::of(f), items, participants);
-		return;
-	}
-	for (int32 item = 0; item < items; item++)
-		f(item);
-}
+// The steps on participants threads of the bands when there are several,
+// else in order on the calling thread.
+void runSteps(RenderBands* bands, int32 participants, std::span<const FrameStep> steps);
 
 } // namespace raster

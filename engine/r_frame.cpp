@@ -172,55 +172,49 @@ void paintOnThisThread(velmor& engine)
 	}
 }
 
-// Every node of the frame projected, by runs shared out among the
-// participants.
-void projectAllNodes(velmor& engine, FrameCache& cache, int32 participants)
+// Every object placed, the frame's nodes and triangles cut into runs in
+// drawing order, and the list started with a piece for each triangle run.
+void planRuns(velmor& engine, FrameCache& cache, const raster::BandLayout& layout)
 {
-	std::vector<raster::ObjectRun>& runs = cache.nodeRuns;
-	runs.clear();
+	cache.nodeRuns.clear();
+	cache.triangleRuns.clear();
 	for (int32 i = engine.objectCount; i >= 1; i--) {
 		placeObject(engine, i);
-		raster::appendRuns(runs, i, engine.objects[i]->nodeCount, kRunNodes);
+		raster::appendRuns(cache.nodeRuns, i, engine.objects[i]->nodeCount, kRunNodes);
+		raster::appendRuns(cache.triangleRuns, i, engine.objects[i]->triangleCount, kRunTriangles);
 	}
-	raster::forEachItem(cache.bands.get(), participants, int32(runs.size()),
-		[&](int32 r) { projectNodes(engine, runs[size_t(r)]); });
+	cache.list->start(layout, int32(cache.triangleRuns.size()));
 }
 
-// The frame's triangles culled, set up and binned to the bands, by runs of
-// the drawing order shared out among the participants, each run into its
-// own piece of the list.
-void listAllTriangles(velmor& engine, FrameCache& cache, const raster::BandLayout& layout, int32 participants)
+// The triangles of run r culled, set up and binned to the bands, into the
+// run's own piece of the list.
+void listRun(velmor& engine, FrameCache& cache, int32 r)
 {
-	std::vector<raster::ObjectRun>& runs = cache.triangleRuns;
-	runs.clear();
-	for (int32 i = engine.objectCount; i >= 1; i--)
-		raster::appendRuns(runs, i, engine.objects[i]->triangleCount, kRunTriangles);
-	raster::FrameList& list = *cache.list;
-	list.start(layout, int32(runs.size()));
-	// The textured modes' set-up asks whether ColorMap holds its rule; the
-	// first asking compares the table, so it is done here, once.
-	if (participants > 1)
-		cache.builtColorMap.ruleOf(engine);
-	raster::forEachItem(cache.bands.get(), participants, int32(runs.size()), [&](int32 r) {
-		raster::ListPiece& piece = list.piece(r);
-		forEachFrontFace(engine, runs[size_t(r)], [&](int32 object, velmor_triangle* triangle, int32 mode) {
-			if (const raster::RenderMode* drawn = raster::renderMode(mode))
-				drawn->prepare(engine, object, triangle, piece);
-		});
+	raster::ListPiece& piece = cache.list->piece(r);
+	forEachFrontFace(engine, cache.triangleRuns[size_t(r)], [&](int32 object, velmor_triangle* triangle, int32 mode) {
+		if (const raster::RenderMode* drawn = raster::renderMode(mode))
+			drawn->prepare(engine, object, triangle, piece);
 	});
 }
 
 // The nodes are projected, the triangles listed, then the bands draw the
-// list, each clearing its rows first when the frame is a whole one: every
-// step on the participants, or in order on this thread.
+// list, each clearing its rows first when the frame is a whole one: the
+// steps on the participants, or in order on this thread.
 void paintInBands(velmor& engine, FrameCache& cache, bool clearing, const raster::BandLayout& layout,
 	int32 participants)
 {
-	projectAllNodes(engine, cache, participants);
-	listAllTriangles(engine, cache, layout, participants);
-	const raster::FrameList& list = *cache.list;
-	raster::forEachItem(cache.bands.get(), participants, layout.count,
-		[&](int32 b) { list.drawBand(engine, b, clearing); });
+	planRuns(engine, cache, layout);
+	// The textured modes' set-up asks whether ColorMap holds its rule; the
+	// first asking compares the table, so it is done here, once.
+	if (participants > 1)
+		cache.builtColorMap.ruleOf(engine);
+	const auto project = [&](int32 r) { projectNodes(engine, cache.nodeRuns[size_t(r)]); };
+	const auto list = [&](int32 r) { listRun(engine, cache, r); };
+	const auto draw = [&](int32 b) { cache.list->drawBand(engine, b, clearing); };
+	using raster::ItemJob;
+	const raster::FrameStep steps[] = {{ItemJob::of(project), int32(cache.nodeRuns.size())},
+		{ItemJob::of(list), int32(cache.triangleRuns.size())}, {ItemJob::of(draw), layout.count}};
+	raster::runSteps(cache.bands.get(), participants, steps);
 }
 
 // Paints on this thread or by bands, with the colour ramps built for the
