@@ -130,18 +130,18 @@ template <ObjectShader Shader>
 constexpr RenderMode filledMode(int32 number, const char* name)
 {
 	return {number, name, drawFilled<Shader, RowStore::rowArrays>, drawFilledRow<Shader>, prepareFilled<Shader>,
-		drawFilled<Shader, RowStore::none>, false};
+		drawFilled<Shader, RowStore::none>, false, litAtNodes<Shader>};
 }
 
 template <TextureShader Shader>
 constexpr RenderMode texturedMode(int32 number, const char* name)
 {
 	return {number, name, drawTextured<Shader, RowStore::rowArrays>, drawTexturedRow<Shader>, prepareTextured<Shader>,
-		drawTextured<Shader, RowStore::none>, true};
+		drawTextured<Shader, RowStore::none>, true, litAtNodes<Shader>};
 }
 
 constexpr RenderMode kRenderModes[] = {
-	{1, "wireframe", raster::drawWireframe, nullptr, prepareWireframe, raster::drawWireframe, false},
+	{1, "wireframe", raster::drawWireframe, nullptr, prepareWireframe, raster::drawWireframe, false, false},
 	filledMode<FlatShader>(2, "flat"),
 	filledMode<GouraudShader>(3, "gouraud"),
 	filledMode<PhongShader>(4, "phong"),

@@ -28,6 +28,7 @@ struct RenderMode {
 	PrepareTriangle prepare;  // draw's set-up, kept for drawing by bands
 	DrawTriangle paint;  // draw as a frame draws: the same pixels, the row arrays untouched
 	bool textured;       // reads the object's texture (modes 6 to 8)
+	bool litAtNodes;     // the set-up reads each node's lighting (velmor_node::lit)
 };
 
 // Modes 1 to 8 in order.

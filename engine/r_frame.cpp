@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "d_modes.h"
+#include "d_shaders.h"
 #include "d_simd.h"
 #include "fixed.h"
 #include "l_lookup.h"
@@ -117,20 +118,47 @@ void placeObject(velmor& engine, int32 i)
 	o->matrix2->crossproduct(&engine.worldMatrix, o->matrix);
 }
 
-// The nodes of the run, projected with their object's matrix2.
-void projectNodes(velmor& engine, const raster::ObjectRun& run)
+// Each node of the run passed to finish right after projecting it with the
+// object's matrix2.
+template <class Finish>
+void projectNodes(velmor& engine, const raster::ObjectRun& run, const Finish& finish)
 {
 	velmor_object* o = engine.objects[run.object];
 #if VELMOR_SIMD
 	if (raster::simd::enabled()) {
 		const FastProjector projector(engine, *o->matrix2);
-		for (int32 j = run.first; j <= run.last; j++)
+		for (int32 j = run.first; j <= run.last; j++) {
 			projector.project(o->nodes[j]);
+			finish(o->nodes[j]);
+		}
 		return;
 	}
 #endif
-	for (int32 j = run.first; j <= run.last; j++)
+	for (int32 j = run.first; j <= run.last; j++) {
 		engine.projectNode(run.object, o->nodes[j]);
+		finish(o->nodes[j]);
+	}
+}
+
+void projectNodes(velmor& engine, const raster::ObjectRun& run)
+{
+	projectNodes(engine, run, [](velmor_node*) {});
+}
+
+// The nodes of the run projected, and lit under the frame's stamp when the
+// object's mode reads each node's lighting, so that its triangles' set-up
+// reads them from the nodes.
+void projectAndLightNodes(velmor& engine, const raster::ObjectRun& run, uint32 frame)
+{
+	const raster::RenderMode* mode = raster::renderMode(engine.objects[run.object]->loadMode());
+	if (mode == nullptr || !mode->litAtNodes) {
+		projectNodes(engine, run);
+		return;
+	}
+	projectNodes(engine, run, [&](velmor_node* node) {
+		node->lit = raster::NodeIntensity::of(engine, node);
+		node->litFrame = frame;
+	});
 }
 
 // Whether the triangle's nodes all have a screen position and run
@@ -208,7 +236,8 @@ void paintInBands(velmor& engine, FrameCache& cache, bool clearing, const raster
 	// first asking compares the table, so it is done here, once.
 	if (participants > 1)
 		cache.builtColorMap.ruleOf(engine);
-	const auto project = [&](int32 r) { projectNodes(engine, cache.nodeRuns[size_t(r)]); };
+	cache.stampFrame();
+	const auto project = [&](int32 r) { projectAndLightNodes(engine, cache.nodeRuns[size_t(r)], cache.litFrame); };
 	const auto list = [&](int32 r) { listRun(engine, cache, r); };
 	const auto draw = [&](int32 b) { cache.list->drawBand(engine, b, clearing); };
 	using raster::ItemJob;
@@ -326,6 +355,7 @@ void FrameCache::endFrame()
 {
 	ramps.clear();
 	builtColorMap.endFrame();
+	litFrame = 0;
 }
 
 FrameCache::FrameCache() : list(std::make_unique<raster::FrameList>()) {}
