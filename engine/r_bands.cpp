@@ -83,9 +83,16 @@ void ListPiece::grow(uint32 count)
 
 void ListPiece::bin(uint32 entry, RowRange rows)
 {
-	const int32 lastBand = (std::min(rows.end, layout.height) - 1) / layout.bandRows;
-	for (int32 b = std::max(rows.first, 0) / layout.bandRows; b <= lastBand; b++)
+	// One division: most triangles reach a single band, whose end is found
+	// by a product.
+	const int64 end = std::min(rows.end, layout.height);
+	int32 b = std::max(rows.first, 0) / layout.bandRows;
+	for (int64 bandEnd = int64(b + 1) * layout.bandRows;; bandEnd += layout.bandRows) {
 		bins[size_t(b)].push_back(entry);
+		if (end <= bandEnd)
+			return;
+		b++;
+	}
 }
 
 void ListPiece::drawBand(velmor& engine, const Band& band, int32 b) const
