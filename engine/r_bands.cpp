@@ -187,17 +187,31 @@ RenderBands::~RenderBands()
 void RenderBands::run(std::span<const FrameStep> steps, int32 participants)
 {
 	this->steps = steps;
-	int32 items = 0;
-	for (const FrameStep& step : steps)
-		items += step.items;
-	itemCount = items;
-	nextItem.store(0, std::memory_order_relaxed);
+	shareOut(participants);
 	doneItems.store(0, std::memory_order_relaxed);
 	workersBusy.store(participants - 1, std::memory_order_relaxed);
 	for (int32 t = 1; t < participants; t++)
 		starts[size_t(t - 1)]->release();
-	doItems();
+	doItems(0);
 	runDone.acquire();
+}
+
+// Each step's items cut into one run of neighbours per participant.
+void RenderBands::shareOut(int32 participants)
+{
+	participating = participants;
+	const size_t count = steps.size() * size_t(participants);
+	if (shareRoom < count) {
+		shares = std::make_unique<Share[]>(count);
+		shareRoom = count;
+	}
+	for (size_t s = 0; s < steps.size(); s++)
+		for (int32 p = 0; p < participants; p++) {
+			Share& share = shares[s * size_t(participants) + size_t(p)];
+			const int64 items = steps[s].items;
+			share.next.store(int32(items * p / participants), std::memory_order_relaxed);
+			share.end = int32(items * (p + 1) / participants);
+		}
 }
 
 void RenderBands::work(int32 thread)
@@ -206,7 +220,7 @@ void RenderBands::work(int32 thread)
 		starts[size_t(thread - 1)]->acquire();
 		if (stopping.load())
 			return;
-		doItems();
+		doItems(thread);
 		// The last one out has seen every other worker's writes (the
 		// count's changes form one chain) and hands them on with the release.
 		if (workersBusy.fetch_sub(1, std::memory_order_acq_rel) == 1)
@@ -214,22 +228,22 @@ void RenderBands::work(int32 thread)
 	}
 }
 
-void RenderBands::doItems()
+void RenderBands::doItems(int32 participant)
 {
-	size_t step = 0;
-	int32 stepFirst = 0;  // the number of the step's first item
-	for (int32 item = nextItem.fetch_add(1, std::memory_order_relaxed); item < itemCount;
-		 item = nextItem.fetch_add(1, std::memory_order_relaxed)) {
-		// Items are taken in order, so a thread's steps only go forward.
-		while (item - stepFirst >= steps[step].items)
-			stepFirst += steps[step++].items;
-		awaitDone(stepFirst);
-		steps[step].job.call(steps[step].job.context, item - stepFirst);
-		// Every item's count is a release, so that one who sees the count
-		// has seen what the items counted wrote.
-		doneItems.fetch_add(1, std::memory_order_release);
-		doneItems.notify_all();
-	}
+	int32 stepFirst = 0;  // the count of the items of the steps before
+	for (size_t s = 0; s < steps.size(); stepFirst += steps[s++].items)
+		for (int32 k = 0; k < participating; k++) {
+			Share& share = shares[s * size_t(participating) + size_t((participant + k) % participating)];
+			for (int32 item = share.next.fetch_add(1, std::memory_order_relaxed); item < share.end;
+				 item = share.next.fetch_add(1, std::memory_order_relaxed)) {
+				awaitDone(stepFirst);
+				steps[s].job.call(steps[s].job.context, item);
+				// Every item's count is a release, so that one who sees the
+				// count has seen what the items counted wrote.
+				doneItems.fetch_add(1, std::memory_order_release);
+				doneItems.notify_all();
+			}
+		}
 }
 
 void RenderBands::awaitDone(int32 first)

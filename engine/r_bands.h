@@ -1,7 +1,9 @@
 // Drawing a frame by bands of whole rows, on one thread or several.
 //
-// A frame drawn by bands goes in three steps, each shared out among the
-// threads as they become free: every node is projected; the triangles, cut
+// A frame drawn by bands goes in three steps, the threads woken once for
+// all three. Each thread takes the same share of every step frame after
+// frame, then helps with the others' shares as it becomes free: every node
+// is projected; the triangles, cut
 // into runs of the drawing order, are culled, set up and binned to the
 // bands whose rows they reach; then every band draws its bins run after run,
 // right after clearing its rows when the frame is a whole one. So each
@@ -140,22 +142,35 @@ private:
 	std::vector<std::thread> workers;
 	// Worker t - 1 waits on starts[t - 1] for a run or the end.
 	std::vector<std::unique_ptr<std::binary_semaphore>> starts;
-	// The items of all steps are numbered in order, the steps' one after
-	// another. run writes the steps and the total before it releases the
-	// workers' starts; a worker reads them after acquiring its own.
-	std::span<const FrameStep> steps;
-	int32 itemCount = 0;
-
-	// Written by every participant as it takes and finishes items, each on a
+	// A participant's share of a step's items, next ... end - 1: taken by
+	// the participant first, then by the others once their own are done.
+	// The same participant takes the same share frame after frame, so that
+	// what its items write and read stays in its processor's cache. On a
 	// cache line of its own.
-	alignas(64) std::atomic<int32> nextItem{0};   // the next item to take
-	alignas(64) std::atomic<int32> doneItems{0};  // the items finished
+	struct alignas(64) Share {
+		std::atomic<int32> next{0};
+		int32 end = 0;
+	};
+
+	// run writes the steps, their shares and the participants before it
+	// releases the workers' starts; a worker reads them after acquiring its
+	// own. shares[s * participating + p] is participant p's share of step s;
+	// the calling thread is participant 0, worker t participant t.
+	std::span<const FrameStep> steps;
+	std::unique_ptr<Share[]> shares;
+	size_t shareRoom = 0;
+	int32 participating = 0;
+
+	// The items of all steps are counted in order, the steps' one after
+	// another: written by every participant as it finishes items.
+	alignas(64) std::atomic<int32> doneItems{0};
 	alignas(64) std::atomic<int32> workersBusy{0};  // the workers working on the run
 	std::binary_semaphore runDone{0};               // released by the last worker to finish
 	std::atomic<bool> stopping{false};
 
+	void shareOut(int32 participants);
 	void work(int32 thread);
-	void doItems();
+	void doItems(int32 participant);
 	// Returns when the first items are all done.
 	void awaitDone(int32 first);
 };
