@@ -15,21 +15,21 @@ void clearOneByOne(int32* colours, int32* depths, const int32* background, size_
 }
 
 #if VELMOR_SIMD
-// Sixteen pixels a step, the rest one by one.
+// Thirty-two pixels a step, the rest one by one: four registers a buffer
+// between two tests of the loop.
 __attribute__((target("avx2"))) void clearEightAtATime(int32* colours, int32* depths, const int32* background,
 	size_t begin, size_t end)
 {
 	using raster::simd::Lanes;
+	constexpr size_t kStep = 32;
 	const Lanes far = _mm256_set1_epi32(velmor::kFarDepth);
 	size_t i = begin;
-	for (; i + 16 <= end; i += 16) {
-		const Lanes first = _mm256_loadu_si256(reinterpret_cast<const Lanes*>(background + i));
-		const Lanes second = _mm256_loadu_si256(reinterpret_cast<const Lanes*>(background + i + 8));
-		_mm256_storeu_si256(reinterpret_cast<Lanes*>(colours + i), first);
-		_mm256_storeu_si256(reinterpret_cast<Lanes*>(colours + i + 8), second);
-		_mm256_storeu_si256(reinterpret_cast<Lanes*>(depths + i), far);
-		_mm256_storeu_si256(reinterpret_cast<Lanes*>(depths + i + 8), far);
-	}
+	for (; i + kStep <= end; i += kStep)
+		for (size_t lane = 0; lane < kStep; lane += 8) {
+			_mm256_storeu_si256(reinterpret_cast<Lanes*>(colours + i + lane),
+				_mm256_loadu_si256(reinterpret_cast<const Lanes*>(background + i + lane)));
+			_mm256_storeu_si256(reinterpret_cast<Lanes*>(depths + i + lane), far);
+		}
 	clearOneByOne(colours, depths, background, i, end);
 }
 #endif

@@ -30,24 +30,25 @@ template <SpanShader Shader>
 struct SetUpTriangle {
 	Shader shader;
 	TriangleSetup<attributeCount<Shader>> setup;
+
+	RowRange rows() const { return {setup.topRow, setup.endRow}; }
 };
 
 template <SpanShader Shader>
-void drawSetUpTriangle(velmor& engine, const Band& band, const PreparedTriangle& prepared)
+void drawSetUpTriangle(velmor& engine, const Band& band, const SetUpTriangle<Shader>& kept)
 {
 	// A copy, which the buffer stores cannot alias.
-	const SetUpTriangle<Shader> held = prepared.held<SetUpTriangle<Shader>>();
+	const SetUpTriangle<Shader> held = kept;
 	drawTriangleFromSetup<RowStore::none>(engine, band.range, held.setup, held.shader);
 }
 
 template <SpanShader Shader>
 void prepareTriangleRows(velmor& engine, int32 object, const velmor_triangle* triangle, const Shader& shader,
-	PreparedTriangle& prepared)
+	ListPiece& piece)
 {
-	const SetUpTriangle<Shader> held{shader, setUpFrameTriangle(engine, sortedNodes(engine, object, triangle).nodes, shader)};
-	prepared.hold(held);
-	prepared.draw = drawSetUpTriangle<Shader>;
-	prepared.rows = {held.setup.topRow, held.setup.endRow};
+	piece.keep<drawSetUpTriangle<Shader>>([&] {
+		return SetUpTriangle<Shader>{shader, setUpFrameTriangle(engine, sortedNodes(engine, object, triangle).nodes, shader)};
+	});
 }
 
 // Modes 2 to 5: the shader made from the triangle's object.
@@ -59,10 +60,10 @@ void drawFilled(velmor& engine, const Band& band, int32 object, const velmor_tri
 }
 
 template <ObjectShader Shader>
-void prepareFilled(velmor& engine, int32 object, const velmor_triangle* triangle, PreparedTriangle& prepared)
+void prepareFilled(velmor& engine, int32 object, const velmor_triangle* triangle, ListPiece& piece)
 {
 	prepareTriangleRows(engine, object, triangle, Shader::forTriangle(engine, *engine.objects[object], *triangle),
-		prepared);
+		piece);
 }
 
 template <ObjectShader Shader>
@@ -83,13 +84,13 @@ void drawTextured(velmor& engine, const Band& band, int32 object, const velmor_t
 }
 
 template <TextureShader Shader>
-void prepareTextured(velmor& engine, int32 object, const velmor_triangle* triangle, PreparedTriangle& prepared)
+void prepareTextured(velmor& engine, int32 object, const velmor_triangle* triangle, ListPiece& piece)
 {
 	const velmor_texture* texture = textureAt(engine, engine.objects[object]->texture);
 	if (texture == nullptr)
-		prepareFilled<typename Shader::Untextured>(engine, object, triangle, prepared);
+		prepareFilled<typename Shader::Untextured>(engine, object, triangle, piece);
 	else
-		prepareTriangleRows(engine, object, triangle, Shader(engine, *texture), prepared);
+		prepareTriangleRows(engine, object, triangle, Shader(engine, *texture), piece);
 }
 
 template <TextureShader Shader>
@@ -99,27 +100,28 @@ void drawTexturedRow(velmor& engine, int32 row, int32 textureIndex)
 		drawSpan(engine, engineRows(engine), row, Shader(engine, *texture));
 }
 
-// Mode 1 keeps the triangle: its lines find their own rows.
+// Mode 1 keeps the triangle: its lines find their own rows, which lie
+// between the nodes' own.
 struct HeldTriangle {
 	int32 object;
 	const velmor_triangle* triangle;
+	RowRange nodeRows;
+
+	RowRange rows() const { return nodeRows; }
 };
 
-void drawHeldWireframe(velmor& engine, const Band& band, const PreparedTriangle& prepared)
+void drawHeldWireframe(velmor& engine, const Band& band, const HeldTriangle& held)
 {
-	const auto& held = prepared.held<HeldTriangle>();
 	raster::drawWireframe(engine, band, held.object, held.triangle);
 }
 
-// The lines lie on the rows between the nodes' own.
-void prepareWireframe(velmor& engine, int32 object, const velmor_triangle* triangle, PreparedTriangle& prepared)
+void prepareWireframe(velmor& engine, int32 object, const velmor_triangle* triangle, ListPiece& piece)
 {
-	prepared.hold(HeldTriangle{object, triangle});
-	prepared.draw = drawHeldWireframe;
 	const velmor_object* o = engine.objects[object];
 	const int32 rows[] = {o->nodes[triangle->p1]->y, o->nodes[triangle->p2]->y, o->nodes[triangle->p3]->y};
 	const auto [top, bottom] = std::minmax({rows[0], rows[1], rows[2]});
-	prepared.rows = {top, bottom == INT32_MAX ? INT32_MAX : bottom + 1};
+	const RowRange nodeRows{top, bottom == INT32_MAX ? INT32_MAX : bottom + 1};
+	piece.keep<drawHeldWireframe>([&] { return HeldTriangle{object, triangle, nodeRows}; });
 }
 
 // A filled mode's set-up routine leaves the row arrays for its scanline
@@ -128,18 +130,18 @@ template <ObjectShader Shader>
 constexpr RenderMode filledMode(int32 number, const char* name)
 {
 	return {number, name, drawFilled<Shader, RowStore::rowArrays>, drawFilledRow<Shader>, prepareFilled<Shader>,
-		drawFilled<Shader, RowStore::none>, false};
+		drawFilled<Shader, RowStore::none>, false, litAtNodes<Shader>};
 }
 
 template <TextureShader Shader>
 constexpr RenderMode texturedMode(int32 number, const char* name)
 {
 	return {number, name, drawTextured<Shader, RowStore::rowArrays>, drawTexturedRow<Shader>, prepareTextured<Shader>,
-		drawTextured<Shader, RowStore::none>, true};
+		drawTextured<Shader, RowStore::none>, true, litAtNodes<Shader>};
 }
 
 constexpr RenderMode kRenderModes[] = {
-	{1, "wireframe", raster::drawWireframe, nullptr, prepareWireframe, raster::drawWireframe, false},
+	{1, "wireframe", raster::drawWireframe, nullptr, prepareWireframe, raster::drawWireframe, false, false},
 	filledMode<FlatShader>(2, "flat"),
 	filledMode<GouraudShader>(3, "gouraud"),
 	filledMode<PhongShader>(4, "phong"),

@@ -542,7 +542,21 @@ VELMOR_AVX2 void spreadLane(simd::Lanes start, simd::Lanes step, simd::Lanes& fi
 	step8 = _mm256_slli_epi32(each, 3);
 }
 
-// fillRow for two sides in lanes: the same columns, steps and pixels.
+// The depth and attributes of a point or a step in lanes.
+template <size_t N>
+VELMOR_AVX2 SpanValues<N> spanValuesOf(simd::Lanes v)
+{
+	alignas(32) int32 lanes[8];
+	_mm256_store_si256(reinterpret_cast<simd::Lanes*>(lanes), v);
+	SpanValues<N> values{lanes[1], {}};
+	for (size_t a = 0; a < N; a++)
+		values.values[a] = lanes[2 + a];
+	return values;
+}
+
+// fillRow for two sides in lanes: the same columns, steps and pixels. A
+// span of one column is drawn one by one from side 1's values, as the
+// eight-pixel loop would draw it: its one pixel takes no step.
 template <Lookups From, bool Exact, SpanShader Shader, size_t N>
 VELMOR_AVX2 void fillRow8(velmor& engine, int32 row, simd::Lanes side1, simd::Lanes side2, const Shader& shader)
 {
@@ -553,6 +567,14 @@ VELMOR_AVX2 void fillRow8(velmor& engine, int32 row, simd::Lanes side1, simd::La
 	if (left > right) {
 		std::swap(left, right);
 		std::swap(side1, side2);
+	}
+	if (right - left == 1) {
+		if (left >= 0 && left < engine.width) {
+			const size_t at = size_t(row) * size_t(engine.width) + size_t(left);
+			spanLoop<From, Exact>(engine.doubleBuffer + at, engine.zBuffer + at, 1, spanValuesOf<N>(side1),
+				SpanValues<N>{}, shader);
+		}
+		return;
 	}
 	const simd::Lanes step = perColumn8<N>(_mm256_sub_epi32(side2, side1), right - left);
 	const int32 first = std::max(left, 0);
@@ -581,16 +603,8 @@ VELMOR_AVX2 void fillRow8(velmor& engine, int32 row, simd::Lanes side1, simd::La
 	if (done == count)
 		return;
 	// A texture coordinate turned negative: the rest one by one.
-	alignas(32) int32 startLanes[8];
-	alignas(32) int32 stepLanes[8];
-	_mm256_store_si256(reinterpret_cast<simd::Lanes*>(startLanes), start);
-	_mm256_store_si256(reinterpret_cast<simd::Lanes*>(stepLanes), step);
-	SpanValues<N> running{startLanes[1], {}};
-	SpanValues<N> perPixel{stepLanes[1], {}};
-	for (size_t a = 0; a < N; a++) {
-		running.values[a] = startLanes[2 + a];
-		perPixel.values[a] = stepLanes[2 + a];
-	}
+	SpanValues<N> running = spanValuesOf<N>(start);
+	const SpanValues<N> perPixel = spanValuesOf<N>(step);
 	running.advance(perPixel, done);
 	spanLoop<From, false>(colours + done, depths + done, count - done, running, perPixel, shader);
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <concepts>
 
 #include "d_concepts.h"
 #include "d_raster.h"
@@ -73,13 +74,22 @@ struct NodeIntensity {
 	static constexpr bool vectorised = true;
 	velmor& engine;
 
+	// Each node's value as the frame drawn by bands lit it, where it did.
 	std::array<Values<1>, 3> nodeValues(NodeList nodes) const
 	{
-		return {{{at(nodes[0])}, {at(nodes[1])}, {at(nodes[2])}}};
+		const uint32 frame = FrameCache::of(engine).litFrame;
+		return {{{at(nodes[0], frame)}, {at(nodes[1], frame)}, {at(nodes[2], frame)}}};
+	}
+	int32 at(const velmor_node* node, uint32 frame) const
+	{
+		return frame != 0 && node->litFrame == frame ? node->lit : of(engine, node);
 	}
 	// The crop changes no intensity; it keeps an entry written by hand into
 	// StaticLightMap from overflowing the scale.
-	int32 at(const velmor_node* node) const { return velmor::crop(engine.getIntensity(node->n2), 0, 256) << 8; }
+	static int32 of(velmor& engine, const velmor_node* node)
+	{
+		return velmor::crop(engine.getIntensity(node->n2), 0, 256) << 8;
+	}
 
 	// Where the span's intensities stay within 0 ... 254 the crop changes
 	// nothing.
@@ -394,6 +404,11 @@ struct Textured {
 	}
 #endif
 };
+
+// Whether the shader's set-up reads each node's lighting as NodeIntensity
+// gives it.
+template <class Shader>
+constexpr bool litAtNodes = requires { requires std::same_as<decltype(Shader::lighting), NodeIntensity>; };
 
 using GouraudShader = Solid<NodeIntensity>;
 using PhongShader = Solid<PixelNormal<LightLookup>>;

@@ -63,35 +63,43 @@ void appendRuns(std::vector<ObjectRun>& runs, int32 object, int32 items, int32 r
 
 void ListPiece::start(const BandLayout& layout)
 {
-	entries.clear();
+	this->layout = layout;
+	used = 0;
 	bins.resize(size_t(layout.count));
-	for (std::vector<int32>& bin : bins)
+	for (std::vector<uint32>& bin : bins)
 		bin.clear();
 }
 
-void ListPiece::add(velmor& engine, const BandLayout& layout, int32 object, velmor_triangle* triangle, int32 mode)
+void ListPiece::grow(uint32 count)
 {
-	const RenderMode* drawn = renderMode(mode);
-	if (drawn == nullptr)
-		return;
-	PreparedTriangle& prepared = entries.emplace_back();
-	drawn->prepare(engine, object, triangle, prepared);
-	const RowRange rows = prepared.rows;
-	if (prepared.draw == nullptr || rows.end <= 0 || rows.first >= layout.height) {
-		entries.pop_back();
-		return;
+	// A piece holds a run of a few thousand triangles, each of a few dozen
+	// slots, so the count stays far below the limit of its type.
+	const uint32 larger = std::max({capacity * 2, used + count, uint32(1024)});
+	std::unique_ptr<Slot[]> moved(new Slot[larger]);
+	std::copy(slots.get(), slots.get() + used, moved.get());
+	slots = std::move(moved);
+	capacity = larger;
+}
+
+void ListPiece::bin(uint32 entry, RowRange rows)
+{
+	// One division: most triangles reach a single band, whose end is found
+	// by a product.
+	const int64 end = std::min(rows.end, layout.height);
+	int32 b = std::max(rows.first, 0) / layout.bandRows;
+	for (int64 bandEnd = int64(b + 1) * layout.bandRows;; bandEnd += layout.bandRows) {
+		bins[size_t(b)].push_back(entry);
+		if (end <= bandEnd)
+			return;
+		b++;
 	}
-	const int32 index = int32(entries.size()) - 1;
-	const int32 lastBand = (std::min(rows.end, layout.height) - 1) / layout.bandRows;
-	for (int32 b = std::max(rows.first, 0) / layout.bandRows; b <= lastBand; b++)
-		bins[size_t(b)].push_back(index);
 }
 
 void ListPiece::drawBand(velmor& engine, const Band& band, int32 b) const
 {
-	for (const int32 index : bins[size_t(b)]) {
-		const PreparedTriangle& entry = entries[size_t(index)];
-		entry.draw(engine, band, entry);
+	for (const uint32 entry : bins[size_t(b)]) {
+		const Slot* at = slots.get() + entry;
+		(*std::launder(reinterpret_cast<const EntryDraw*>(at)))(engine, band, at + 1);
 	}
 }
 
@@ -176,16 +184,34 @@ RenderBands::~RenderBands()
 		worker.join();
 }
 
-void RenderBands::run(const ItemJob& job, int32 items, int32 participants)
+void RenderBands::run(std::span<const FrameStep> steps, int32 participants)
 {
-	this->job = job;
-	itemCount = items;
-	nextItem.store(0, std::memory_order_relaxed);
+	this->steps = steps;
+	shareOut(participants);
+	doneItems.store(0, std::memory_order_relaxed);
 	workersBusy.store(participants - 1, std::memory_order_relaxed);
 	for (int32 t = 1; t < participants; t++)
 		starts[size_t(t - 1)]->release();
-	doItems();
-	stepDone.acquire();
+	doItems(0);
+	runDone.acquire();
+}
+
+// Each step's items cut into one run of neighbours per participant.
+void RenderBands::shareOut(int32 participants)
+{
+	participating = participants;
+	const size_t count = steps.size() * size_t(participants);
+	if (shareRoom < count) {
+		shares = std::make_unique<Share[]>(count);
+		shareRoom = count;
+	}
+	for (size_t s = 0; s < steps.size(); s++)
+		for (int32 p = 0; p < participants; p++) {
+			Share& share = shares[s * size_t(participants) + size_t(p)];
+			const int64 items = steps[s].items;
+			share.next.store(int32(items * p / participants), std::memory_order_relaxed);
+			share.end = int32(items * (p + 1) / participants);
+		}
 }
 
 void RenderBands::work(int32 thread)
@@ -194,19 +220,48 @@ void RenderBands::work(int32 thread)
 		starts[size_t(thread - 1)]->acquire();
 		if (stopping.load())
 			return;
-		doItems();
+		doItems(thread);
 		// The last one out has seen every other worker's writes (the
 		// count's changes form one chain) and hands them on with the release.
 		if (workersBusy.fetch_sub(1, std::memory_order_acq_rel) == 1)
-			stepDone.release();
+			runDone.release();
 	}
 }
 
-void RenderBands::doItems()
+void RenderBands::doItems(int32 participant)
 {
-	for (int32 item = nextItem.fetch_add(1, std::memory_order_relaxed); item < itemCount;
-		 item = nextItem.fetch_add(1, std::memory_order_relaxed))
-		job.call(job.context, item);
+	int32 stepFirst = 0;  // the count of the items of the steps before
+	for (size_t s = 0; s < steps.size(); stepFirst += steps[s++].items)
+		for (int32 k = 0; k < participating; k++) {
+			Share& share = shares[s * size_t(participating) + size_t((participant + k) % participating)];
+			for (int32 item = share.next.fetch_add(1, std::memory_order_relaxed); item < share.end;
+				 item = share.next.fetch_add(1, std::memory_order_relaxed)) {
+				awaitDone(stepFirst);
+				steps[s].job.call(steps[s].job.context, item);
+				// Every item's count is a release, so that one who sees the
+				// count has seen what the items counted wrote.
+				doneItems.fetch_add(1, std::memory_order_release);
+				doneItems.notify_all();
+			}
+		}
+}
+
+void RenderBands::awaitDone(int32 first)
+{
+	for (int32 done = doneItems.load(std::memory_order_acquire); done < first;
+		 done = doneItems.load(std::memory_order_acquire))
+		doneItems.wait(done, std::memory_order_acquire);
+}
+
+void runSteps(RenderBands* bands, int32 participants, std::span<const FrameStep> steps)
+{
+	if (bands != nullptr && participants > 1) {
+		bands->run(steps, participants);
+		return;
+	}
+	for (const FrameStep& step : steps)
+		for (int32 item = 0; item < step.items; item++)
+			step.job.call(step.job.context, item);
 }
 
 } // namespace raster

@@ -1,7 +1,9 @@
 // Drawing a frame by bands of whole rows, on one thread or several.
 //
-// A frame drawn by bands goes in three steps, each shared out among the
-// threads as they become free: every node is projected; the triangles, cut
+// A frame drawn by bands goes in three steps, the threads woken once for
+// all three. Each thread takes the same share of every step frame after
+// frame, then helps with the others' shares as it becomes free: every node
+// is projected; the triangles, cut
 // into runs of the drawing order, are culled, set up and binned to the
 // bands whose rows they reach; then every band draws its bins run after run,
 // right after clearing its rows when the frame is a whole one. So each
@@ -15,24 +17,16 @@
 #include <atomic>
 #include <memory>
 #include <semaphore>
+#include <span>
 #include <thread>
 #include <vector>
 
 #include "d_modes.h"
 #include "d_rows.h"
+#include "r_piece.h"
 #include "velmor.h"
 
 namespace raster {
-
-// Bands of equal height over the image's rows, the last perhaps shorter.
-struct BandLayout {
-	int32 height = 0;    // the image's rows
-	int32 bandRows = 1;  // rows of every band but perhaps the last
-	int32 count = 0;     // the bands
-
-	static BandLayout of(int32 height, int32 bandRows);
-	Band band(int32 b) const;
-};
 
 // A stretch of the drawing order: one object's items first ... last,
 // drawn from last down to first (items are nodes or triangles, 1-based).
@@ -45,22 +39,6 @@ struct ObjectRun {
 // The object's items cut into runs of at most runItems, appended to runs in
 // drawing order.
 void appendRuns(std::vector<ObjectRun>& runs, int32 object, int32 items, int32 runItems);
-
-// The front-facing triangles of one run, as their modes set them up, and
-// for each band the ones that reach its rows, in drawing order.
-class ListPiece {
-public:
-	// The piece starts empty, for bands of the layout.
-	void start(const BandLayout& layout);
-	// A triangle whose rows all lie outside the image is not kept.
-	void add(velmor& engine, const BandLayout& layout, int32 object, velmor_triangle* triangle, int32 mode);
-	// Draws the kept triangles that reach band b, in order.
-	void drawBand(velmor& engine, const Band& band, int32 b) const;
-
-private:
-	std::vector<PreparedTriangle> entries;
-	std::vector<std::vector<int32>> bins;  // bins[b]: indices into entries
-};
 
 // The frame's front-facing triangles in drawing order, as pieces.
 class FrameList {
@@ -132,6 +110,12 @@ struct ItemJob {
 	}
 };
 
+// One step of a frame: the job called for each item 0 <= item < items.
+struct FrameStep {
+	ItemJob job;
+	int32 items;
+};
+
 class RenderBands {
 public:
 	RenderBands(velmor& engine, int32 threads, int32 pixelsPerThread);
@@ -144,42 +128,55 @@ public:
 	// The threads worth waking for a frame of the engine's current size.
 	int32 participants() const { return frameThreads(engine, threads(), pixelsPerThread); }
 
-	// Calls the job once for every item 0 <= item < items, on the calling
+	// Calls each step's job once for every item of the step, on the calling
 	// thread and participants - 1 of the workers, 2 <= participants <=
-	// threads(), and returns when all items are done.
-	void run(const ItemJob& job, int32 items, int32 participants);
+	// threads(), and returns when all items are done. The steps follow one
+	// another: no item of a step starts before every item of the steps
+	// before it is done, and what those items wrote is seen by it. The
+	// workers are woken once for all the steps.
+	void run(std::span<const FrameStep> steps, int32 participants);
 
 private:
 	velmor& engine;
 	int32 pixelsPerThread;
 	std::vector<std::thread> workers;
-	// Worker t - 1 waits on starts[t - 1] for a step or the end.
+	// Worker t - 1 waits on starts[t - 1] for a run or the end.
 	std::vector<std::unique_ptr<std::binary_semaphore>> starts;
-	ItemJob job{};
-	int32 itemCount = 0;
-	// run writes the job and the item count before it releases the
-	// workers' starts; a worker reads them after acquiring its own.
+	// A participant's share of a step's items, next ... end - 1: taken by
+	// the participant first, then by the others once their own are done.
+	// The same participant takes the same share frame after frame, so that
+	// what its items write and read stays in its processor's cache. On a
+	// cache line of its own.
+	struct alignas(64) Share {
+		std::atomic<int32> next{0};
+		int32 end = 0;
+	};
 
-	std::binary_semaphore stepDone{0};      // released by the last worker to finish
-	std::atomic<int32> workersBusy{0};      // the workers working on the step
+	// run writes the steps, their shares and the participants before it
+	// releases the workers' starts; a worker reads them after acquiring its
+	// own. shares[s * participating + p] is participant p's share of step s;
+	// the calling thread is participant 0, worker t participant t.
+	std::span<const FrameStep> steps;
+	std::unique_ptr<Share[]> shares;
+	size_t shareRoom = 0;
+	int32 participating = 0;
+
+	// The items of all steps are counted in order, the steps' one after
+	// another: written by every participant as it finishes items.
+	alignas(64) std::atomic<int32> doneItems{0};
+	alignas(64) std::atomic<int32> workersBusy{0};  // the workers working on the run
+	std::binary_semaphore runDone{0};               // released by the last worker to finish
 	std::atomic<bool> stopping{false};
-	std::atomic<int32> nextItem{0};
 
+	void shareOut(int32 participants);
 	void work(int32 thread);
-	void doItems();
+	void doItems(int32 participant);
+	// Returns when the first items are all done.
+	void awaitDone(int32 first);
 };
 
-// f(item) for every item 0 <= item < items: on participants threads of the
-// bands when there are several, else in order on the calling thread.
-template <class F>
-void forEachItem(RenderBands* bands, int32 participants, int32 items, const F& f)
-{
-	if (bands != nullptr && participants > 1) {
-		bands->run(ItemJob::of(f), items, participants);
-		return;
-	}
-	for (int32 item = 0; item < items; item++)
-		f(item);
-}
+// The steps on participants threads of the bands when there are several,
+// else in order on the calling thread.
+void runSteps(RenderBands* bands, int32 participants, std::span<const FrameStep> steps);
 
 } // namespace raster

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "d_modes.h"
+#include "d_shaders.h"
 #include "d_simd.h"
 #include "fixed.h"
 #include "l_lookup.h"
@@ -117,20 +118,47 @@ void placeObject(velmor& engine, int32 i)
 	o->matrix2->crossproduct(&engine.worldMatrix, o->matrix);
 }
 
-// The nodes of the run, projected with their object's matrix2.
-void projectNodes(velmor& engine, const raster::ObjectRun& run)
+// Each node of the run passed to finish right after projecting it with the
+// object's matrix2.
+template <class Finish>
+void projectNodes(velmor& engine, const raster::ObjectRun& run, const Finish& finish)
 {
 	velmor_object* o = engine.objects[run.object];
 #if VELMOR_SIMD
 	if (raster::simd::enabled()) {
 		const FastProjector projector(engine, *o->matrix2);
-		for (int32 j = run.first; j <= run.last; j++)
+		for (int32 j = run.first; j <= run.last; j++) {
 			projector.project(o->nodes[j]);
+			finish(o->nodes[j]);
+		}
 		return;
 	}
 #endif
-	for (int32 j = run.first; j <= run.last; j++)
+	for (int32 j = run.first; j <= run.last; j++) {
 		engine.projectNode(run.object, o->nodes[j]);
+		finish(o->nodes[j]);
+	}
+}
+
+void projectNodes(velmor& engine, const raster::ObjectRun& run)
+{
+	projectNodes(engine, run, [](velmor_node*) {});
+}
+
+// The nodes of the run projected, and lit under the frame's stamp when the
+// object's mode reads each node's lighting, so that its triangles' set-up
+// reads them from the nodes.
+void projectAndLightNodes(velmor& engine, const raster::ObjectRun& run, uint32 frame)
+{
+	const raster::RenderMode* mode = raster::renderMode(engine.objects[run.object]->loadMode());
+	if (mode == nullptr || !mode->litAtNodes) {
+		projectNodes(engine, run);
+		return;
+	}
+	projectNodes(engine, run, [&](velmor_node* node) {
+		node->lit = raster::NodeIntensity::of(engine, node);
+		node->litFrame = frame;
+	});
 }
 
 // Whether the triangle's nodes all have a screen position and run
@@ -172,54 +200,50 @@ void paintOnThisThread(velmor& engine)
 	}
 }
 
-// Every node of the frame projected, by runs shared out among the
-// participants.
-void projectAllNodes(velmor& engine, FrameCache& cache, int32 participants)
+// Every object placed, the frame's nodes and triangles cut into runs in
+// drawing order, and the list started with a piece for each triangle run.
+void planRuns(velmor& engine, FrameCache& cache, const raster::BandLayout& layout)
 {
-	std::vector<raster::ObjectRun>& runs = cache.nodeRuns;
-	runs.clear();
+	cache.nodeRuns.clear();
+	cache.triangleRuns.clear();
 	for (int32 i = engine.objectCount; i >= 1; i--) {
 		placeObject(engine, i);
-		raster::appendRuns(runs, i, engine.objects[i]->nodeCount, kRunNodes);
+		raster::appendRuns(cache.nodeRuns, i, engine.objects[i]->nodeCount, kRunNodes);
+		raster::appendRuns(cache.triangleRuns, i, engine.objects[i]->triangleCount, kRunTriangles);
 	}
-	raster::forEachItem(cache.bands.get(), participants, int32(runs.size()),
-		[&](int32 r) { projectNodes(engine, runs[size_t(r)]); });
+	cache.list->start(layout, int32(cache.triangleRuns.size()));
 }
 
-// The frame's triangles culled, set up and binned to the bands, by runs of
-// the drawing order shared out among the participants, each run into its
-// own piece of the list.
-void listAllTriangles(velmor& engine, FrameCache& cache, const raster::BandLayout& layout, int32 participants)
+// The triangles of run r culled, set up and binned to the bands, into the
+// run's own piece of the list.
+void listRun(velmor& engine, FrameCache& cache, int32 r)
 {
-	std::vector<raster::ObjectRun>& runs = cache.triangleRuns;
-	runs.clear();
-	for (int32 i = engine.objectCount; i >= 1; i--)
-		raster::appendRuns(runs, i, engine.objects[i]->triangleCount, kRunTriangles);
-	raster::FrameList& list = *cache.list;
-	list.start(layout, int32(runs.size()));
-	// The textured modes' set-up asks whether ColorMap holds its rule; the
-	// first asking compares the table, so it is done here, once.
-	if (participants > 1)
-		cache.builtColorMap.ruleOf(engine);
-	raster::forEachItem(cache.bands.get(), participants, int32(runs.size()), [&](int32 r) {
-		raster::ListPiece& piece = list.piece(r);
-		forEachFrontFace(engine, runs[size_t(r)], [&](int32 object, velmor_triangle* triangle, int32 mode) {
-			piece.add(engine, layout, object, triangle, mode);
-		});
+	raster::ListPiece& piece = cache.list->piece(r);
+	forEachFrontFace(engine, cache.triangleRuns[size_t(r)], [&](int32 object, velmor_triangle* triangle, int32 mode) {
+		if (const raster::RenderMode* drawn = raster::renderMode(mode))
+			drawn->prepare(engine, object, triangle, piece);
 	});
 }
 
 // The nodes are projected, the triangles listed, then the bands draw the
-// list, each clearing its rows first when the frame is a whole one: every
-// step on the participants, or in order on this thread.
+// list, each clearing its rows first when the frame is a whole one: the
+// steps on the participants, or in order on this thread.
 void paintInBands(velmor& engine, FrameCache& cache, bool clearing, const raster::BandLayout& layout,
 	int32 participants)
 {
-	projectAllNodes(engine, cache, participants);
-	listAllTriangles(engine, cache, layout, participants);
-	const raster::FrameList& list = *cache.list;
-	raster::forEachItem(cache.bands.get(), participants, layout.count,
-		[&](int32 b) { list.drawBand(engine, b, clearing); });
+	planRuns(engine, cache, layout);
+	// The textured modes' set-up asks whether ColorMap holds its rule; the
+	// first asking compares the table, so it is done here, once.
+	if (participants > 1)
+		cache.builtColorMap.ruleOf(engine);
+	cache.stampFrame();
+	const auto project = [&](int32 r) { projectAndLightNodes(engine, cache.nodeRuns[size_t(r)], cache.litFrame); };
+	const auto list = [&](int32 r) { listRun(engine, cache, r); };
+	const auto draw = [&](int32 b) { cache.list->drawBand(engine, b, clearing); };
+	using raster::ItemJob;
+	const raster::FrameStep steps[] = {{ItemJob::of(project), int32(cache.nodeRuns.size())},
+		{ItemJob::of(list), int32(cache.triangleRuns.size())}, {ItemJob::of(draw), layout.count}};
+	raster::runSteps(cache.bands.get(), participants, steps);
 }
 
 // Paints on this thread or by bands, with the colour ramps built for the
@@ -331,6 +355,7 @@ void FrameCache::endFrame()
 {
 	ramps.clear();
 	builtColorMap.endFrame();
+	litFrame = 0;
 }
 
 FrameCache::FrameCache() : list(std::make_unique<raster::FrameList>()) {}
