@@ -4,16 +4,17 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "MemoryCap.h"
 #include "ModelBytes.h"
@@ -69,8 +70,17 @@ void noDeathCallback()
 		__sanitizer_set_death_callback(nullptr);
 }
 
-[[noreturn]] void childReads(int fd, const ModelSource& source, const ChildLimits& limits)
+// A reading no one waits for any more ends: the parent killed by a signal
+// leaves no child behind reading on.
+void endWithParent(pid_t parent)
 {
+	if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+		_exit(1);
+}
+
+[[noreturn]] void childReads(int fd, const ModelSource& source, const ChildLimits& limits, pid_t parent)
+{
+	endWithParent(parent);
 	dieOnFaults();
 	silenceOutput();
 	noDeathCallback();
@@ -87,12 +97,18 @@ void noDeathCallback()
 
 using Clock = std::chrono::steady_clock;
 
+// How long a wait for the child goes before the stop token is looked at.
+constexpr std::chrono::milliseconds kStopCheck(50);
+
 // The child's answer as it comes through the pipe, read straight into the
 // arrays that keep it: no more than the child could have held within its
-// cap, and nothing after the deadline.
+// cap, and nothing after the deadline or the stop.
 class PipeBytes final : public ByteSource {
 public:
-	PipeBytes(int fd, Clock::time_point deadline, uint64 bound) : fd(fd), deadline(deadline), bound(bound) {}
+	PipeBytes(int fd, Clock::time_point deadline, std::stop_token stop, uint64 bound)
+		: fd(fd), deadline(deadline), stop(std::move(stop)), bound(bound)
+	{
+	}
 
 	bool read(void* data, size_t size) override
 	{
@@ -116,22 +132,25 @@ public:
 		return some(&more, 1) == 0;
 	}
 
-	// Whether the deadline passed; whether the child closed the pipe.
+	// Whether the deadline passed; whether the stop was asked for; whether
+	// the child closed the pipe.
 	bool late() const { return passed; }
+	bool stopped() const { return halted; }
 	bool closed() const { return ended; }
 
 private:
 	// What one read gives once the pipe is ready: 0 at its end (or where
-	// it fails), -1 when the deadline passes first.
+	// it fails), -1 when the deadline passes or the stop comes first.
 	ssize_t some(char* data, size_t size)
 	{
 		while (!ended) {
 			const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
 			passed = passed || wait.count() <= 0;
-			if (passed)
+			halted = halted || stop.stop_requested();
+			if (passed || halted)
 				return -1;
 			pollfd ready{fd, POLLIN, 0};
-			if (poll(&ready, 1, int(std::min<int64_t>(wait.count(), INT_MAX))) <= 0)
+			if (poll(&ready, 1, int(std::min(wait, kStopCheck).count())) <= 0)
 				continue;
 			const ssize_t got = ::read(fd, data, size);
 			if (got > 0)
@@ -143,9 +162,10 @@ private:
 
 	int fd;
 	Clock::time_point deadline;
+	std::stop_token stop;
 	uint64 bound;
 	uint64 taken = 0;
-	bool passed = false, ended = false;
+	bool passed = false, halted = false, ended = false;
 };
 
 // A child that no longer writes what is read ends at once; the deadline
@@ -158,6 +178,8 @@ std::optional<LoadError> endOfChild(pid_t child, const PipeBytes& answer, int32 
 	waitpid(child, &status, 0);
 	if (answer.late())
 		return LoadError{"reading it did not end within " + std::to_string(seconds) + " s; given up"};
+	if (answer.stopped())
+		return LoadError{kStopped};
 	if (answer.closed() && WIFSIGNALED(status))
 		return LoadError{"the importer crashed on it (" + std::string(strsignal(WTERMSIG(status))) + ")"};
 	return std::nullopt;
@@ -166,9 +188,9 @@ std::optional<LoadError> endOfChild(pid_t child, const PipeBytes& answer, int32 
 // The answer read in full, nothing after it, then the child's end.
 std::optional<LoadError> answerOf(int fd, pid_t child, const ChildLimits& limits, uint64 bound, Model& model)
 {
-	PipeBytes answer(fd, Clock::now() + std::chrono::seconds(limits.seconds), bound);
+	PipeBytes answer(fd, Clock::now() + std::chrono::seconds(limits.seconds), limits.stop, bound);
 	auto wrong = read_model_bytes(answer, model);
-	if (!wrong && !answer.atEnd() && !answer.late())
+	if (!wrong && !answer.atEnd() && !answer.late() && !answer.stopped())
 		wrong = LoadError{"the reading process gave a broken answer"};
 	close(fd);
 	if (auto ended = endOfChild(child, answer, limits.seconds))
@@ -191,6 +213,7 @@ std::optional<LoadError> load_model_in_child(const ModelSource& source, Model& m
 	int fds[2];
 	if (pipe(fds) != 0)
 		return LoadError{"no pipe for the reading process"};
+	const pid_t parent = getpid();
 	const pid_t child = fork();
 	if (child < 0) {
 		close(fds[0]);
@@ -199,7 +222,7 @@ std::optional<LoadError> load_model_in_child(const ModelSource& source, Model& m
 	}
 	if (child == 0) {
 		close(fds[0]);
-		childReads(fds[1], source, capped);
+		childReads(fds[1], source, capped, parent);
 	}
 	close(fds[1]);
 	auto wrong = answerOf(fds[0], child, capped, bound, model);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 
 #include "Model.h"
 
@@ -13,10 +14,15 @@ namespace viewer {
 struct ChildLimits {
 	size_t megabytes = 0;  // the cap on what the child may take more; 0: half the free memory
 	int32 seconds = 60;    // how long the reading may take
+	std::stop_token stop;  // a stop asked for gives the reading up at once, as kStopped
 };
 
+// What a reading given up by its stop token says.
+inline constexpr const char* kStopped = "the reading was stopped";
+
 // As load_model, in a child process within the limits; the most memory the
-// child held at once, in kilobytes, where asked.
+// child held at once, in kilobytes, where asked. The child never outlives
+// the call: a stop ends it, and so does the caller killed by a signal.
 std::optional<LoadError> load_model_in_child(const ModelSource& source, Model& model, const ChildLimits& limits,
 	long* childPeakKilobytes = nullptr);
 

@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 
@@ -18,8 +19,9 @@
 namespace viewer {
 
 // The renderer with the model, ready to draw; null when the model could not
-// be read, after one line on standard error that says why.
-std::unique_ptr<velmor> prepare(const ViewerOptions& options);
+// be read, after one line on standard error that says why, or when the stop
+// came first, silently.
+std::unique_ptr<velmor> prepare(const ViewerOptions& options, std::stop_token stop = {});
 
 // The picture the environment map comes from: env.png beside the program,
 // or in the data folder of its installation; empty when there is none.
@@ -50,8 +52,8 @@ public:
 	// The file is an index of models, or of options.models.
 	FileLoad(const ViewerOptions& options, const std::vector<std::string>& models, size_t file);
 	FileLoad(const ViewerOptions& options, size_t file) : FileLoad(options, options.models, file) {}
-	// Waits for the load to end.
-	~FileLoad() = default;
+	// Stops the load and waits for it to end.
+	~FileLoad() { stopping.request_stop(); }
 
 	// Whether the load has ended, after waiting for it up to patience.
 	bool ended(std::chrono::milliseconds patience = std::chrono::milliseconds(0)) const;
@@ -62,7 +64,8 @@ public:
 
 private:
 	size_t index;
-	std::future<std::unique_ptr<velmor>> result;
+	std::stop_source stopping;
+	std::future<std::unique_ptr<velmor>> result;  // last: its end waits for the stopped load
 };
 
 // The model turning, with the mouse's drags and wheel turns and the keys'

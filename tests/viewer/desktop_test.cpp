@@ -10,6 +10,8 @@
 // meanwhile.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -352,9 +354,10 @@ protected:
 		return false;
 	}
 
-	// The viewer on the model, with more arguments, while hands play.
+	// The viewer on the model, or on another file, with more arguments,
+	// while hands play.
 	static viewer_test::Run runWhile(x_session::XSession& x, const std::vector<std::string>& more,
-		const std::function<void()>& hands)
+		const std::function<void()>& hands, const std::string& file = model)
 	{
 		setenv("DISPLAY", x.name().c_str(), 1);
 		for (const char* variable : {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "VELMOR_SCREEN"})
@@ -363,13 +366,21 @@ protected:
 		std::thread viewer([&] {
 			std::vector<std::string> arguments = {"--size", "160x160", "--frames", "1000000", "--background", "336699"};
 			arguments.insert(arguments.end(), more.begin(), more.end());
-			arguments.push_back(model);
+			arguments.push_back(file);
 			run = viewer_test::run_viewer(arguments, folder);
 		});
 		hands();
 		viewer.join();
 		unsetenv("DISPLAY");
 		return run;
+	}
+
+	// A model file that is a pipe no one writes: its read never ends.
+	static std::string endlessFile(const std::string& name)
+	{
+		const std::string pipe = folder + "/" + name;
+		EXPECT_EQ(mkfifo(pipe.c_str(), 0600), 0) << pipe;
+		return pipe;
 	}
 
 	static bool said(const viewer_test::Run& run, const std::function<bool(const std::string&)>& line)
@@ -419,13 +430,34 @@ TEST_F(ViewerLoading, AReadGivenUpClosesTheWindow)
 	x_session::XSession x;
 	if (!x.open())
 		GTEST_SKIP() << x.absence();
+	const std::string endless = endlessFile("given-up.ply");
 	bool loadingTitled = false;
-	const viewer_test::Run run
-		= runWhile(x, {"--import-seconds", "2"}, [&] { loadingTitled = x.waitForWindowTitled(kLoadingTitle); });
-	EXPECT_TRUE(loadingTitled) << "no window titled \"" << kLoadingTitle << "\"";
+	const viewer_test::Run run = runWhile(x, {"--import-seconds", "2"},
+		[&] { loadingTitled = x.waitForWindowTitled("loading given-up.ply - velmor-view"); }, endless);
+	EXPECT_TRUE(loadingTitled) << "no window titled as loading the file";
 	EXPECT_EQ(run.exitStatus, 1);
-	EXPECT_TRUE(said(run, [&](const std::string& line) { return line.rfind("velmor-view: " + model + ": ", 0) == 0; }))
-		<< "the reason is not said";
+	EXPECT_TRUE(said(run, [&](const std::string& line) {
+		return line == "velmor-view: " + endless + ": reading it did not end within 2 s; given up";
+	})) << "the reason is not said";
+}
+
+// A window closed while its first file loads ends the read at once, rather
+// than when the reading's time is up.
+TEST_F(ViewerLoading, ClosingTheWindowStopsTheRead)
+{
+	x_session::XSession x;
+	if (!x.open())
+		GTEST_SKIP() << x.absence();
+	const std::string endless = endlessFile("closed.ply");
+	bool loadingTitled = false;
+	const viewer_test::Run run = runWhile(x, {"--import-seconds", "30"}, [&] {
+		loadingTitled = x.waitForWindowTitled("loading closed.ply - velmor-view");
+		x.click(kContent);
+		x.press(XK_q);
+	}, endless);
+	EXPECT_TRUE(loadingTitled) << "no window titled as loading the file";
+	EXPECT_FALSE(said(run, [&](const std::string& line) { return line.rfind("velmor-view: " + endless + ": ", 0) == 0; }))
+		<< "the read went on after the window closed";
 }
 
 } // namespace

@@ -4,13 +4,20 @@
 // the program says one short line of its own.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ViewerMessages.h"
@@ -379,6 +386,63 @@ TEST(Reading, ThatDoesNotEndIsGivenUp)
 	const viewer_test::Run run = view(model, folder, {"--import-seconds", "1"});
 	EXPECT_EQ(run.exitStatus, 1);
 	EXPECT_EQ(run.errorLines, std::vector<std::string>{line(model, "reading it did not end within 1 s; given up")});
+}
+
+// The processes a process's threads have started, as the system lists them.
+std::vector<pid_t> children_of(pid_t parent)
+{
+	std::vector<pid_t> children;
+	std::error_code gone;
+	for (const fs::directory_entry& thread : fs::directory_iterator("/proc/" + std::to_string(parent) + "/task", gone)) {
+		std::ifstream listed(thread.path() / "children");
+		for (pid_t child = 0; listed >> child;)
+			children.push_back(child);
+	}
+	return children;
+}
+
+// Whether a process still runs: neither gone nor ended and waiting to be
+// reaped.
+bool running(pid_t process)
+{
+	std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+	std::string fields;
+	std::getline(stat, fields);
+	const size_t name = fields.rfind(')');
+	return name != std::string::npos && name + 2 < fields.size() && fields[name + 2] != 'Z';
+}
+
+// Polls for up to ten seconds: long past any wait of the program's own.
+bool eventually(const std::function<bool()>& holds)
+{
+	for (int tries = 0; tries < 1000; tries++, std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+		if (holds())
+			return true;
+	return false;
+}
+
+// A viewer killed while its reading process waits on a pipe no one writes
+// leaves no reading process behind.
+TEST(Reading, EndsWithTheViewerKilled)
+{
+	const std::string folder = viewer_test::fresh_folder("killed");
+	const std::string model = folder + "/pipe.obj";
+	ASSERT_EQ(mkfifo(model.c_str(), 0600), 0);
+	std::vector<std::string> arguments = {VELMOR_VIEW_PROGRAM, "--headless", "--import-seconds", "60", model};
+	std::vector<char*> argv;
+	for (std::string& argument : arguments)
+		argv.push_back(argument.data());
+	argv.push_back(nullptr);
+	pid_t viewer = 0;
+	ASSERT_EQ(posix_spawn(&viewer, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+	std::vector<pid_t> reading;
+	const bool started = eventually([&] { return !(reading = children_of(viewer)).empty(); });
+	kill(viewer, SIGKILL);
+	waitpid(viewer, nullptr, 0);
+	ASSERT_TRUE(started) << "the viewer started no reading process";
+	EXPECT_TRUE(eventually([&] { return !running(reading.front()); })) << "the reading process outlived the viewer";
+	if (running(reading.front()))
+		kill(reading.front(), SIGKILL);
 }
 
 // A zip archive of stored entries, each with a CRC that does not match.
