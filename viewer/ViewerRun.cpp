@@ -91,6 +91,15 @@ std::unique_ptr<velmor> prepare(const ViewerOptions& options)
 		tell(options.model, wrong->message);
 		return nullptr;
 	}
+	std::unique_ptr<velmor> renderer = show_model(model, options);
+	if (options.bench)
+		std::fprintf(stderr, "velmor-view: %s: %zu triangles in %zu meshes, loaded in %.3f s; the reading process peaked at %ld MB\n",
+			options.model.c_str(), model.triangleCount(), model.meshes.size(), secondsSince(start), readerPeak / 1024);
+	return renderer;
+}
+
+std::unique_ptr<velmor> show_model(const Model& model, const ViewerOptions& options)
+{
 	auto renderer = std::make_unique<velmor>(options.width, options.height);
 	const std::string environment = environment_file();
 	const std::unique_ptr<BBitmap> picture(environment.empty() ? nullptr : load_bitmap(environment.c_str()));
@@ -103,9 +112,6 @@ std::unique_ptr<velmor> prepare(const ViewerOptions& options)
 	renderer->bgColor = int32(0xFF000000u | uint32(options.background));
 	renderer->clearBackground();
 	renderer->setRenderThreads(options.threads);
-	if (options.bench)
-		std::fprintf(stderr, "velmor-view: %s: %zu triangles in %zu meshes, loaded in %.3f s; the reading process peaked at %ld MB\n",
-			options.model.c_str(), model.triangleCount(), model.meshes.size(), secondsSince(start), readerPeak / 1024);
 	return renderer;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Model.h"
 #include "ModelInput.h"
 #include "RenderLoop.h"
 #include "ViewerOptions.h"
@@ -16,6 +17,11 @@ namespace viewer {
 // The renderer with the model, ready to draw; null when the model could not
 // be read, after one line on standard error that says why.
 std::unique_ptr<velmor> prepare(const ViewerOptions& options);
+
+// The renderer with a model already read, ready to draw: the environment
+// map, the textures its folder admits, the mode, the up axis and the
+// background the options give.
+std::unique_ptr<velmor> show_model(const Model& model, const ViewerOptions& options);
 
 // The picture the environment map comes from: env.png beside the program,
 // or in the data folder of its installation; empty when there is none.
