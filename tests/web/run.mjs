@@ -1,6 +1,7 @@
 // The demo's page in headless Chromium: every mode's frame against the native
 // program's, the keys and the page's own controls, loading and its failures,
-// the download, and the server and the script that serve it.
+// the download, and the server and the script that serve it; then the
+// viewer's page (viewer.mjs).
 // Ends with one line counting what passed, failed and was skipped; a run in
 // which no test ran fails.
 //
@@ -8,6 +9,8 @@
 //                     [--scalar-demo velmor-demo] [--browser /usr/bin/chromium] [--frames N]
 //                     [--page-picture FILE]  (a picture of the page as the demo runs)
 //                     [--trig-native velmor-trig-tables --trig-web velmor-trig-tables.js]
+//                     --view velmor-view --make-models velmor-make-models
+//                     [--viewer-picture FILE]  (a picture of the viewer's page with a model on it)
 import { spawnSync, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
@@ -18,6 +21,7 @@ import {
 } from "./harness.mjs";
 import { useTests } from "./use.mjs";
 import { serverTests } from "./server.mjs";
+import { viewerTests } from "./viewer.mjs";
 
 const { values: options } = parseArgs({
   options: {
@@ -29,6 +33,9 @@ const { values: options } = parseArgs({
     "page-picture": { type: "string" },
     "trig-native": { type: "string" },
     "trig-web": { type: "string" },
+    view: { type: "string" },
+    "make-models": { type: "string" },
+    "viewer-picture": { type: "string" },
     frames: { type: "string", default: "60" },
   },
 });
@@ -330,6 +337,8 @@ async function main() {
   await useTests(browser, { url, nativeFrame, page: options.page });
   await serverTests({ url, page: options.page });
   await figures(browser, url);
+  await viewerTests(browser, url, { view: options.view, makeModels: options["make-models"], bitmapFile: options["bitmap-file"],
+    picture: options["viewer-picture"] });
 }
 
 try {
