@@ -8,7 +8,8 @@
 const program = { script: "velmor-viewer.js", worker: "velmor-viewer.worker.js" };
 const importer = { script: "import-worker.js", wasm: "velmor-import.wasm" };
 // What the query takes: the viewer's own options, and how long a reading may take.
-const queryOptions = { frames: "--frames", size: "--size", mode: "--mode", up: "--up", background: "--background" };
+const queryOptions = { frames: "--frames", size: "--size", mode: "--mode", up: "--up", background: "--background",
+  memory: "--memory", "import-seconds": "--import-seconds" };
 const largestSide = 1024;
 // A page's user waits less than a command line's: the native viewer allows 60 s.
 const defaultImportSeconds = 20;
@@ -58,31 +59,38 @@ function whatIsMissing() {
 
 // The viewer's command line from the query, or what is wrong with the query.
 function commandLine(query) {
-  const unknown = [...query.keys()].find((key) => !(key in queryOptions) && key !== "import-seconds");
+  const unknown = [...query.keys()].find((key) => !(key in queryOptions));
   if (unknown !== undefined)
-    return { problem: `The page has no option "${unknown}": it takes ${Object.keys(queryOptions).join(", ")} and import-seconds.` };
+    return { problem: `The page has no option "${unknown}": it takes ${Object.keys(queryOptions).join(", ")}.` };
   const size = query.get("size");
   const sides = size === null ? [512, 512] : (size.match(/^(\d+)x(\d+)$/) || []).slice(1).map(Number);
   if (sides.some((side) => side > largestSide))
     return { problem: `The page draws at most ${largestSide}x${largestSide}, not ${size}.` };
   const args = [];
+  // A query's "+" is a space: ?up=+Z means the axis +Z.
   for (const [key, option] of Object.entries(queryOptions))
-    if (query.has(key)) args.push(option, query.get(key));
+    if (query.has(key)) args.push(option, key === "up" ? query.get(key).replace(/^ /, "+") : query.get(key));
   // The models come from the page; the viewer's options want one named.
   args.push("page");
   return { args };
 }
 
-function importSeconds(query) {
+// How long a reading may take and the most memory it may have, in MB
+// (null: the import program's own most); the viewer's program refuses
+// values it does not take.
+function importLimits(query) {
   const seconds = Number(query.get("import-seconds"));
-  return Number.isInteger(seconds) && seconds >= 1 ? seconds : defaultImportSeconds;
+  const megabytes = Number(query.get("memory"));
+  return { seconds: Number.isInteger(seconds) && seconds >= 1 ? seconds : defaultImportSeconds,
+    megabytes: Number.isInteger(megabytes) && megabytes >= 16 ? megabytes : null };
 }
 
 // The canvas as large as the window allows, up to largestSide, by whole
 // pixels of the page, each frame pixel a square.
 function fitCanvas() {
   const canvas = element("view");
-  const room = Math.min(largestSide, document.documentElement.clientWidth - 24, Math.max(200, window.innerHeight - 40));
+  const border = 2;
+  const room = Math.min(largestSide, document.body.clientWidth - border, Math.max(200, window.innerHeight - 40));
   const scale = room / Math.max(canvas.width, canvas.height);
   canvas.style.width = `${Math.floor(canvas.width * scale)}px`;
   canvas.style.height = `${Math.floor(canvas.height * scale)}px`;
@@ -203,15 +211,16 @@ function listen() {
 // The import program in a worker of its own: compiled once, a worker
 // started for each file, the next one ready before it is needed.
 class Importer {
-  constructor(wasm, seconds) {
+  constructor(wasm, { seconds, megabytes }) {
     this.wasm = wasm;
     this.seconds = seconds;
+    this.megabytes = megabytes;
     this.spare = this.start();
   }
 
   start() {
     const worker = new Worker(importer.script);
-    worker.postMessage({ wasm: this.wasm });
+    worker.postMessage({ wasm: this.wasm, megabytes: this.megabytes });
     return worker;
   }
 
@@ -367,7 +376,7 @@ async function start() {
   tag.src = program.script;
   tag.onerror = () => sayProblem(`The viewer's ${program.script} could not be run.`);
   document.body.appendChild(tag);
-  viewer.importer = new Importer(await compiling, importSeconds(query));
+  viewer.importer = new Importer(await compiling, importLimits(query));
   takeFiles();
   progress("Drop a model on the page, or choose its files");
 }

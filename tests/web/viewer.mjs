@@ -125,16 +125,28 @@ async function exactTests(browser, url, models, native) {
 }
 
 // The page stays usable after a file it could not show.
-async function badFileTests(browser, url, { view, native, good, slow }) {
-  const broken = path.join(scratch, "broken.ply");
-  fs.writeFileSync(broken, "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nend_header\n1 2\n");
+async function badFileTests(browser, url, { view, native, good, slow, greedy }) {
+  // Refused by the viewer's own checks, and by the importer, which throws.
+  const broken = {
+    "claims.ply": "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nend_header\n1 2\n",
+    "cut.stl": "solid cut\nfacet normal 0 0 1\n outer loop\n  vertex 0 0 0\n  vertex 1 0\n",
+    "index.obj": "v 1 2 3\nv 1 2 0\nv 0 0 1\nf 1 2 9\n",
+  };
+  const brokenCases = Object.entries(broken).map(([name, text]) => {
+    const file = path.join(scratch, name);
+    fs.writeFileSync(file, text);
+    return { name: `${name} says what the native viewer says`, query: "", file, expected: nativeLines(view, file) };
+  });
   const cases = [
-    { name: "a broken file says what the native viewer says", query: "", file: broken, expected: nativeLines(view, broken) },
+    ...brokenCases,
     { name: `a reading longer than import-seconds=${importSecondsForTest} is given up`, query: `&import-seconds=${importSecondsForTest}`,
       file: slow, expected: [`velmor-view: ${path.basename(slow)}: reading it did not end within ${importSecondsForTest} s; given up`] },
+    { name: "a reading that needs more than memory=64 (MB) is given up", query: "&memory=64", file: greedy,
+      expected: [`velmor-view: ${path.basename(greedy)}: reading it needs more memory than this run may use`] },
   ];
   for (const test of cases)
     await check(`viewer page: ${test.name}, then a good file is drawn`, async () => {
+      if (test.expected.length === 0) return "the native viewer said nothing of the file";
       const page = await openViewer(browser, url, { query: test.query });
       await dropFiles(page, [test.file]);
       await page.waitForFunction(() => /could not be shown/.test(document.getElementById("progress").textContent),
@@ -168,6 +180,53 @@ async function inputTests(browser, url, { native, good }) {
         || frameDifference(await viewCanvas(page), native(good.files[0], test.mode, test.extra, count));
       await page.close();
       return failure;
+    });
+}
+
+// The query's options are the viewer's: taken as they are, or refused with
+// the viewer's own words.
+async function queryTests(browser, url, { native, good }) {
+  await check("viewer page: ?up=+Z&background=336699 gives velmor-view's frame with --up +Z --background 336699", async () => {
+    const page = await openViewer(browser, url, { query: "&up=+Z&background=336699" });
+    await dropFiles(page, good.files);
+    const failure = (await waitLastFrame(page, good.name))
+      || frameDifference(await viewCanvas(page), native(good.files[0], 4, ["--up", "+Z", "--background", "336699"]));
+    await page.close();
+    return failure;
+  });
+  const refused = [
+    { query: "mode=9", expected: /could not start with this query: velmor-view: --mode takes a whole number from 1 to 8, not "9"$/ },
+    { query: "size=2048x2048", expected: /draws at most 1024x1024, not 2048x2048/ },
+    { query: "colour=red", expected: /has no option "colour"/ },
+  ];
+  for (const test of refused)
+    await check(`viewer page: ?${test.query} is refused, saying why`, async () => {
+      const { page } = await openPage(browser, `${url}viewer.html?${test.query}`);
+      const said = await page.waitForFunction(() => !document.getElementById("problem").hidden, { timeout: 20000, polling: 20 })
+        .then(() => page.$eval("#problem", (problem) => problem.textContent), () => "nothing");
+      await page.close();
+      return test.expected.test(said) ? null : `the page says ${JSON.stringify(said)}`;
+    });
+}
+
+// The canvas fits the window, its pixels squares, never beyond 1024 x 1024.
+async function fitTest(browser, url) {
+  const cases = [
+    { name: "a 360 px wide phone", viewport: phone, query: "", most: 360 },
+    { name: "a 1920 x 1200 window, 1024x1024", viewport: { width: 1920, height: 1200 }, query: "&size=1024x1024", most: 1024 },
+  ];
+  for (const test of cases)
+    await check(`viewer page: on ${test.name} the canvas fits, pixelated`, async () => {
+      const page = await openViewer(browser, url, { count: 1, query: test.query, prepare: (p) => p.setViewport(test.viewport) });
+      const { width, height, scrollWidth, clientWidth, rendering } = await page.evaluate(() => {
+        const canvas = document.getElementById("view");
+        return { width: canvas.clientWidth, height: canvas.clientHeight, rendering: getComputedStyle(canvas).imageRendering,
+          scrollWidth: document.documentElement.scrollWidth, clientWidth: document.documentElement.clientWidth };
+      });
+      await page.close();
+      if (scrollWidth > clientWidth) return `the page is ${scrollWidth} px wide in a ${clientWidth} px window`;
+      if (width !== height || width > test.most || width < test.most / 2) return `the canvas is ${width} x ${height} px`;
+      return rendering === "pixelated" ? null : `the canvas is drawn ${rendering}`;
     });
 }
 
@@ -265,7 +324,8 @@ function sphere(makeModels, triangles, format) {
   fs.mkdirSync(folder, { recursive: true });
   execFileSync(makeModels, [folder, String(triangles)], { stdio: "ignore" });
   const name = fs.readdirSync(folder).find((file) => file.endsWith(`.${format}`));
-  return { name, files: [path.join(folder, name)] };
+  const own = format === "obj" ? [name.replace(/obj$/, "mtl")] : [];
+  return { name, files: [name, ...own].map((file) => path.join(folder, file)) };
 }
 
 // The page with the ring on it, for the README.
@@ -286,8 +346,10 @@ export async function viewerTests(browser, url, { view, makeModels, bitmapFile, 
   const big = sphere(makeModels, 100000, "glb");
   const huge = sphere(makeModels, 1000000, "obj");
   await exactTests(browser, url, models, native);
-  await badFileTests(browser, url, { view, native, good, slow: huge.files[0] });
+  await badFileTests(browser, url, { view, native, good, slow: huge.files[0], greedy: huge.files[0].replace(/\.obj$/, ".glb") });
   await inputTests(browser, url, { native, good });
+  await queryTests(browser, url, { native, good });
   await touchTest(browser, url, { good });
+  await fitTest(browser, url);
   await figureTests(browser, url, { big, huge });
 }

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "ModelBytes.h"
-#include "ModelFolder.h"
 #include "PageLink.h"
 #include "ViewerMessages.h"
 #include "ViewerOptions.h"
@@ -47,10 +46,9 @@ void show(const viewer::web::HandedModel& handed, viewer::ViewerOptions options)
 	options.model = handed.file;
 	options.mode = page.chosenMode() != 0 ? page.chosenMode() : options.mode;
 	viewer::Model model;
-	const auto wrong = viewer::model_from_bytes(handed.bytes.get(), handed.size, model);
-	for (const std::string& reference : model.unread)
-		viewer::tell(handed.file, viewer::outside_message(reference));
-	if (wrong) {
+	// The import worker told what the file's reading brought; bytes that
+	// are not a model would be its fault.
+	if (const auto wrong = viewer::model_from_bytes(handed.bytes.get(), handed.size, model)) {
 		viewer::tell(handed.file, wrong->message);
 		return;
 	}

@@ -3,7 +3,8 @@
 # own thread stays free to show frames, the environment map where the
 # viewer looks for it beside the program. velmor-import reads a model in
 # a worker of its own, which the page ends when the reading takes too long
-# or fails, with a memory of its own that may grow to 1 GB only.
+# or fails, with a memory of its own that may grow to 2 GB only (the page
+# may give it less, from 16 MB: the viewer's --memory).
 # VELMOR_WEB_PICTURES, which the demo's page asks for, holds env.bits.
 
 add_executable(velmor-viewer ${CMAKE_CURRENT_LIST_DIR}/page_main.cpp ${CMAKE_CURRENT_LIST_DIR}/PageLink.cpp)
@@ -30,7 +31,7 @@ target_link_options(velmor-import PRIVATE
   -sPTHREAD_POOL_SIZE=0
   -sALLOW_MEMORY_GROWTH
   -Wno-pthreads-mem-growth
-  -sINITIAL_MEMORY=64MB
-  -sMAXIMUM_MEMORY=1024MB
+  -sINITIAL_MEMORY=16MB
+  -sMAXIMUM_MEMORY=2GB
   -sEXPORTED_FUNCTIONS=_velmor_import,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=FS,ccall)
