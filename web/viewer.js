@@ -5,7 +5,7 @@
 // mouse, the fingers, the keys and its buttons.
 "use strict";
 
-const program = { script: "velmor-viewer.js", worker: "velmor-viewer.worker.js" };
+const program = { script: "velmor-viewer.js" };
 const importer = { script: "import-worker.js", wasm: "velmor-import.wasm" };
 // What the query takes: the viewer's own options, and how long a reading may take.
 const queryOptions = { frames: "--frames", size: "--size", mode: "--mode", up: "--up", background: "--background",
@@ -21,7 +21,6 @@ const viewer = {
   frame: null,        // { number, last, file } of the frame shown
   shownFile: null,
   messages: [],
-  importing: null,    // the file being read, or null
   firstFrameMs: null, // from the drop or the choice to the model's first frame
 };
 window.velmorViewer = viewer;
@@ -291,32 +290,38 @@ function handModel(model, bytes) {
   Module.ccall("velmor_view_model", null, ["string", "number", "number"], [model, at, bytes.length]);
 }
 
-async function open(fileList) {
-  const files = [...fileList];
+async function open(files) {
   const model = modelAmong(files);
   if (model === null) return say(`velmor-view: no model among ${files.map((file) => file.name).join(", ")}`);
   viewer.droppedAt = performance.now();
-  viewer.importing = model.name;
   clearMessages();
   const read = await readFiles(files);
   // The import worker takes the files' bytes; the textures are read here too.
   const companions = read.filter((file) => file.name !== model.name).map((file) => ({ name: file.name, bytes: file.bytes.slice(0) }));
   progress(`Importing ${model.name}`);
   const answer = await viewer.importer.read(model.name, read);
-  viewer.importing = null;
   if (answer === null) return progress(`${model.name} could not be shown; the model before stays`);
   writeCompanions(companions);
   progress(`Drawing ${model.name}`);
   handModel(model.name, answer);
 }
 
-// One file set after the other, in the order given.
+// A file's name as a browser gives it is a name within a folder; one that
+// would lead out of the folder is left out all the same.
+const plainName = (file) => !/[/\\]/.test(file.name) && file.name !== "." && file.name !== "..";
+
+// One set of files after the other, in the order given.
 function given(fileList) {
-  importing = importing.then(() => open(fileList)).catch((error) => say(`velmor-view: ${error.message}`));
+  const files = [...fileList].filter(plainName);
+  importing = importing.then(() => open(files)).catch((error) => say(`velmor-view: ${error.message}`));
 }
 
 function takeFiles() {
-  element("files").addEventListener("change", (event) => given(event.target.files));
+  element("files").addEventListener("change", (event) => {
+    given(event.target.files);
+    // The same files chosen again are read again.
+    event.target.value = "";
+  });
   document.addEventListener("dragover", (event) => {
     event.preventDefault();
     document.body.classList.add("dragging");

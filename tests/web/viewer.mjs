@@ -56,7 +56,8 @@ function nativeViewer(view, bitmapFile) {
 // What the native viewer says of a file, run in its folder so that it names
 // the file as the page does.
 function nativeLines(view, model) {
-  const run = spawnSync(view, ["--headless", path.basename(model)], { cwd: path.dirname(model), encoding: "utf8" });
+  const run = spawnSync(path.resolve(view), ["--headless", path.basename(model)], { cwd: path.dirname(model), encoding: "utf8" });
+  if (run.error) throw run.error;
   return run.stderr.split("\n").filter((line) => line.startsWith("velmor-view: ") && !/frames\/sec|written to/.test(line));
 }
 
