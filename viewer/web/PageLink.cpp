@@ -1,7 +1,5 @@
 #include "PageLink.h"
 
-#include <cctype>
-
 #include "velmor.h"
 
 namespace viewer::web {
@@ -10,18 +8,29 @@ namespace {
 
 void pressKey(ModelInput& input, int32 key)
 {
-	switch (std::tolower(int(key))) {
+	switch (key) {
 		case ' ': input.toggleTurning(); break;
-		case 'r': input.resetView(); break;
-		case 'u': input.nextUpAxis(); break;
+		case 'r':
+		case 'R': input.resetView(); break;
+		case 'u':
+		case 'U': input.nextUpAxis(); break;
 		default: break;
 	}
 }
 
+bool isMode(int32 value)
+{
+	return value >= 1 && value <= velmor::modeCount();
+}
+
+// The page's values may be anything: a mode outside the range is none.
 void apply(ModelInput& to, int32 kind, int32 value, BPoint where)
 {
 	switch (kind) {
-		case kMode: to.chooseMode(value); break;
+		case kMode:
+			if (isMode(value))
+				to.chooseMode(value);
+			break;
 		case kPress: to.press(where); break;
 		case kMove: to.move(where, value); break;
 		case kRelease: to.release(); break;
@@ -43,7 +52,7 @@ void PageLink::handModel(HandedModel model)
 void PageLink::input(int32 kind, int32 value, int32 x, int32 y)
 {
 	std::lock_guard guard(lock);
-	if (kind == kMode && value >= 1 && value <= velmor::modeCount())
+	if (kind == kMode && isMode(value))
 		mode = value;
 	if (shownInput != nullptr)
 		apply(*shownInput, kind, value, BPoint(float(x), float(y)));
