@@ -252,40 +252,67 @@ async function dragPath(page) {
   return { from: { x: box.x + box.width / 3, y: box.y + box.height / 2 }, to: { x: box.x + (2 * box.width) / 3, y: box.y + box.height / 2 } };
 }
 
-const drags = {
-  mouse: async (page) => {
-    const { from, to } = await dragPath(page);
-    await page.mouse.move(from.x, from.y);
-    await page.mouse.down();
-    await page.mouse.move(to.x, to.y, { steps: 8 });
-    await page.mouse.up();
-  },
-  finger: async (page) => {
-    const { from, to } = await dragPath(page);
-    await page.touchscreen.touchStart(from.x, from.y);
-    for (let step = 1; step <= 8; step++) await page.touchscreen.touchMove(from.x + ((to.x - from.x) * step) / 8, from.y);
-    await page.touchscreen.touchEnd();
-  },
-};
+// Two fingers on the picture's middle, moved apart from 100 to 120 page
+// pixels one after the other, then lifted one after the other: one step of
+// the page's pinch (a tenth farther apart or nearer); the finger left, not
+// moved, turns nothing.
+async function pinch(page) {
+  const middle = await page.$eval("#view", (canvas) => { const b = canvas.getBoundingClientRect(); return { x: b.x + b.width / 2, y: b.y + b.height / 2 }; });
+  const left = await page.touchscreen.touchStart(middle.x - 50, middle.y);
+  const right = await page.touchscreen.touchStart(middle.x + 50, middle.y);
+  for (const apart of [105, 110, 115, 120]) {
+    await left.move(middle.x - apart / 2, middle.y);
+    await right.move(middle.x + apart / 2, middle.y);
+  }
+  await left.end();
+  await right.end();
+}
 
-// A phone's finger turns the model as far as the mouse does on a desktop:
-// the view stopped, then the same drag across a third of the picture.
-async function touchTest(browser, url, { good }) {
-  await check("viewer page: a phone's one-finger drag turns the model as a mouse drag does", async () => {
-    const hashes = {};
-    for (const [way, drag] of Object.entries(drags)) {
-      const page = await openViewer(browser, url, { count: 0, prepare: way === "finger" ? (p) => p.setViewport(phone) : undefined });
-      await dropFiles(page, good.files);
-      await page.waitForFunction(() => window.velmorViewer.frame?.number >= 1, { timeout: 30000, polling: 20 });
-      await page.keyboard.press("Space");
-      const still = await stillHash(page);
-      await drag(page);
-      hashes[way] = { still, turned: await stillHash(page) };
-      await page.close();
-    }
-    if (hashes.finger.still === hashes.finger.turned) return "the finger did not turn the model";
-    return hashes.finger.turned === hashes.mouse.turned ? null : "the finger's turn differs from the mouse's";
-  });
+// Input on a phone does what the mouse does on a desktop: the view stopped
+// in the starting pose, then each way's input; the frames the two ways
+// leave are the same, and not the frame before.
+const touchCases = [
+  { name: "a one-finger drag turns the model as a mouse drag does",
+    desktop: async (page) => {
+      const { from, to } = await dragPath(page);
+      await page.mouse.move(from.x, from.y);
+      await page.mouse.down();
+      await page.mouse.move(to.x, to.y, { steps: 8 });
+      await page.mouse.up();
+    },
+    phone: async (page) => {
+      const { from, to } = await dragPath(page);
+      await page.touchscreen.touchStart(from.x, from.y);
+      for (let step = 1; step <= 8; step++) await page.touchscreen.touchMove(from.x + ((to.x - from.x) * step) / 8, from.y);
+      await page.touchscreen.touchEnd();
+    } },
+  { name: "two fingers moved apart zoom in as a step of the wheel does",
+    desktop: async (page) => {
+      await page.mouse.move(...Object.values(await page.$eval("#view", (canvas) => { const b = canvas.getBoundingClientRect(); return { x: b.x + 10, y: b.y + 10 }; })));
+      await page.mouse.wheel({ deltaY: -100 });
+    },
+    phone: pinch },
+];
+
+async function touchTests(browser, url, { good }) {
+  for (const test of touchCases)
+    await check(`viewer page: on a phone, ${test.name}`, async () => {
+      const hashes = {};
+      for (const way of ["desktop", "phone"]) {
+        const page = await openViewer(browser, url, { count: 0, prepare: way === "phone" ? (p) => p.setViewport(phone) : undefined });
+        await dropFiles(page, good.files);
+        await page.waitForFunction(() => window.velmorViewer.frame?.number >= 1, { timeout: 30000, polling: 20 });
+        // Stopped, then back to the starting pose: the same in both pages, whenever the keys came.
+        await page.keyboard.press("Space");
+        await page.keyboard.press("r");
+        const still = await stillHash(page);
+        await test[way](page);
+        hashes[way] = { still, moved: await stillHash(page) };
+        await page.close();
+      }
+      if (hashes.phone.still === hashes.phone.moved) return "the fingers changed nothing";
+      return hashes.phone.moved === hashes.desktop.moved ? null : "the fingers' frame differs from the mouse's";
+    });
 }
 
 // Figures of the page as people use it, through the browser's own events:
@@ -350,7 +377,7 @@ export async function viewerTests(browser, url, { view, makeModels, bitmapFile, 
   await badFileTests(browser, url, { view, native, good, slow: huge.files[0], greedy: huge.files[0].replace(/\.obj$/, ".glb") });
   await inputTests(browser, url, { native, good });
   await queryTests(browser, url, { native, good });
-  await touchTest(browser, url, { good });
+  await touchTests(browser, url, { good });
   await fitTest(browser, url);
   await figureTests(browser, url, { big, huge });
 }
