@@ -121,6 +121,16 @@ std::unique_ptr<velmor> prepare(const ViewerOptions& options, std::stop_token st
 		tell(options.model, wrong->message);
 		return nullptr;
 	}
+	const size_t triangles = model.triangleCount(), meshes = model.meshes.size();
+	std::unique_ptr<velmor> renderer = show_model(std::move(model), options);
+	if (options.bench)
+		std::fprintf(stderr, "velmor-view: %s: %zu triangles in %zu meshes, loaded in %.3f s; the reading process peaked at %ld MB\n",
+			options.model.c_str(), triangles, meshes, secondsSince(start), readerPeak / 1024);
+	return renderer;
+}
+
+std::unique_ptr<velmor> show_model(Model&& model, const ViewerOptions& options)
+{
 	auto renderer = std::make_unique<velmor>(options.width, options.height);
 	const std::string environment = environment_file();
 	const std::unique_ptr<BBitmap> picture(environment.empty() ? nullptr : load_bitmap(environment.c_str()));
@@ -129,13 +139,9 @@ std::unique_ptr<velmor> prepare(const ViewerOptions& options, std::stop_token st
 		[&](const char* path) { return textures.loadExistingPicture(path); },
 		[](const std::string& bytes) { return decode_bitmap(bytes.data(), bytes.size()); },
 		[&](const std::string& texture) { textures.complain(texture); }};
-	const size_t triangles = model.triangleCount(), meshes = model.meshes.size();
 	build_scene(renderer.get(), std::move(model), parts, options.mode, options.up);
 	fill_background(*renderer, options.background);
 	renderer->setRenderThreads(options.threads);
-	if (options.bench)
-		std::fprintf(stderr, "velmor-view: %s: %zu triangles in %zu meshes, loaded in %.3f s; the reading process peaked at %ld MB\n",
-			options.model.c_str(), triangles, meshes, secondsSince(start), readerPeak / 1024);
 	return renderer;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "Model.h"
 #include "ModelInput.h"
 #include "RenderLoop.h"
 #include "ViewerOptions.h"
@@ -22,6 +23,12 @@ namespace viewer {
 // be read, after one line on standard error that says why, or when the stop
 // came first, silently.
 std::unique_ptr<velmor> prepare(const ViewerOptions& options, std::stop_token stop = {});
+
+// The renderer with a model already read, ready to draw: the environment
+// map, the textures its folder admits, the mode, the up axis and the
+// background the options give. The model's arrays are freed as the
+// renderer takes them.
+std::unique_ptr<velmor> show_model(Model&& model, const ViewerOptions& options);
 
 // The picture the environment map comes from: env.png beside the program,
 // or in the data folder of its installation; empty when there is none.

@@ -144,15 +144,16 @@ export function nativeFrames(demo, bitmapFile) {
 }
 
 // The canvas, read back pixel by pixel, as red, green and blue.
-async function canvasRgb(page) {
-  const rgba = await page.evaluate(() => {
-    const canvas = document.getElementById("screen");
+export async function canvasRgb(page, id = "screen") {
+  const rgba = await page.evaluate((canvasId) => {
+    const canvas = document.getElementById(canvasId);
     return Array.from(canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data);
-  });
+  }, id);
   return Uint8Array.from(rgba.filter((_, index) => index % 4 !== 3));
 }
 
-function differences(actual, expected) {
+// How many pixels differ, of two pictures of the same size.
+export function differences(actual, expected) {
   let count = 0;
   for (let i = 0; i < expected.length; i += 3)
     if (actual[i] !== expected[i] || actual[i + 1] !== expected[i + 1] || actual[i + 2] !== expected[i + 2]) count++;

@@ -1,6 +1,7 @@
 // The demo's page in headless Chromium: every mode's frame against the native
 // program's, the keys and the page's own controls, loading and its failures,
-// the download, and the server and the script that serve it.
+// the download, and the server and the script that serve it; then the
+// viewer's page (viewer.mjs).
 // Ends with one line counting what passed, failed and was skipped; a run in
 // which no test ran fails.
 //
@@ -9,6 +10,7 @@
 //                     [--page-picture FILE]  (a picture of the page as the demo runs)
 //                     [--trig-native velmor-trig-tables --trig-web velmor-trig-tables.js]
 //                     [--make-models velmor-make-models --viewer velmor-view --import-check velmor-import-check.js]
+//                     [--viewer-picture FILE]  (a picture of the viewer's page with a model on it)
 import { spawnSync, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
@@ -20,6 +22,7 @@ import {
 import { useTests } from "./use.mjs";
 import { serverTests } from "./server.mjs";
 import { importTests } from "./import.mjs";
+import { viewerTests } from "./viewer.mjs";
 
 const { values: options } = parseArgs({
   options: {
@@ -34,6 +37,7 @@ const { values: options } = parseArgs({
     "make-models": { type: "string" },
     viewer: { type: "string" },
     "import-check": { type: "string" },
+    "viewer-picture": { type: "string" },
     frames: { type: "string", default: "60" },
   },
 });
@@ -336,6 +340,8 @@ async function main() {
   await useTests(browser, { url, nativeFrame, page: options.page });
   await serverTests({ url, page: options.page });
   await figures(browser, url);
+  await viewerTests(browser, url, { view: options.viewer, makeModels: options["make-models"], bitmapFile: options["bitmap-file"],
+    picture: options["viewer-picture"] });
 }
 
 try {
