@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#if defined(__linux__)
 #include <sys/prctl.h>
+#endif
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +16,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <utility>
 
 #include "MemoryCap.h"
 #include "ModelBytes.h"
@@ -71,11 +72,16 @@ void noDeathCallback()
 }
 
 // A reading no one waits for any more ends: the parent killed by a signal
-// leaves no child behind reading on.
+// leaves no child behind reading on. (The browser build, which has neither,
+// never gets here: it has no fork.)
 void endWithParent(pid_t parent)
 {
+#if defined(__linux__)
 	if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
 		_exit(1);
+#else
+	(void)parent;
+#endif
 }
 
 [[noreturn]] void childReads(int fd, const ModelSource& source, const ChildLimits& limits, pid_t parent)
@@ -97,7 +103,7 @@ void endWithParent(pid_t parent)
 
 using Clock = std::chrono::steady_clock;
 
-// How long a wait for the child goes before the stop token is looked at.
+// How long a wait for the child goes before the stop is looked at.
 constexpr std::chrono::milliseconds kStopCheck(50);
 
 // The child's answer as it comes through the pipe, read straight into the
@@ -105,8 +111,8 @@ constexpr std::chrono::milliseconds kStopCheck(50);
 // cap, and nothing after the deadline or the stop.
 class PipeBytes final : public ByteSource {
 public:
-	PipeBytes(int fd, Clock::time_point deadline, std::stop_token stop, uint64 bound)
-		: fd(fd), deadline(deadline), stop(std::move(stop)), bound(bound)
+	PipeBytes(int fd, Clock::time_point deadline, const std::atomic<bool>* stop, uint64 bound)
+		: fd(fd), deadline(deadline), stop(stop), bound(bound)
 	{
 	}
 
@@ -146,7 +152,7 @@ private:
 		while (!ended) {
 			const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
 			passed = passed || wait.count() <= 0;
-			halted = halted || stop.stop_requested();
+			halted = halted || (stop != nullptr && stop->load());
 			if (passed || halted)
 				return -1;
 			pollfd ready{fd, POLLIN, 0};
@@ -162,7 +168,7 @@ private:
 
 	int fd;
 	Clock::time_point deadline;
-	std::stop_token stop;
+	const std::atomic<bool>* stop;
 	uint64 bound;
 	uint64 taken = 0;
 	bool passed = false, halted = false, ended = false;

@@ -4,8 +4,8 @@
 // importer becomes an error line instead of ours.
 #pragma once
 
+#include <atomic>
 #include <optional>
-#include <stop_token>
 
 #include "Model.h"
 
@@ -14,10 +14,11 @@ namespace viewer {
 struct ChildLimits {
 	size_t megabytes = 0;  // the cap on what the child may take more; 0: half the free memory
 	int32 seconds = 60;    // how long the reading may take
-	std::stop_token stop;  // a stop asked for gives the reading up at once, as kStopped
+	// Once it holds true, the reading is given up at once, as kStopped.
+	const std::atomic<bool>* stop = nullptr;
 };
 
-// What a reading given up by its stop token says.
+// What a reading given up by its stop says.
 inline constexpr const char* kStopped = "the reading was stopped";
 
 // As load_model, in a child process within the limits; the most memory the

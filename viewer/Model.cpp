@@ -1,7 +1,6 @@
 #include "Model.h"
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -320,6 +319,16 @@ void removeSmallTriangles(aiScene& scene)
 		renumberMeshes(*scene.mRootNode, newIndex);
 }
 
+// The least power of two not below n; the browser build's library has no
+// bit_ceil.
+size_t powerOfTwoFrom(size_t n)
+{
+	size_t power = 1;
+	while (power < n)
+		power <<= 1;
+	return power;
+}
+
 // The importer's join of identical vertices: of the vertices the faces use,
 // in order, each joins the latest kept one at the same position (the same
 // bits, a zero of either sign) whose every other attribute lies within 1e-5
@@ -329,7 +338,7 @@ public:
 	explicit VertexJoin(const aiMesh& mesh) : mesh(mesh), joinedTo(mesh.mNumVertices, 0)
 	{
 		const std::vector<bool> used = usedVertices();
-		latestAt.assign(std::bit_ceil(2 * size_t(mesh.mNumVertices) + 1), kNone);
+		latestAt.assign(powerOfTwoFrom(2 * size_t(mesh.mNumVertices) + 1), kNone);
 		for (unsigned v = 0; v < mesh.mNumVertices; v++)
 			if (used[v])
 				join(v);
@@ -354,7 +363,13 @@ private:
 		return used;
 	}
 
-	static uint32 bitsOf(float value) { return value == 0 ? 0 : std::bit_cast<uint32>(value); }
+	static uint32 bitsOf(float value)
+	{
+		uint32 bits = 0;
+		if (value != 0)
+			std::memcpy(&bits, &value, sizeof bits);
+		return bits;
+	}
 
 	bool samePosition(unsigned a, unsigned b) const
 	{

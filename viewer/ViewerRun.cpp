@@ -35,10 +35,10 @@ void fill_background(velmor& renderer, int32 colour)
 	renderer.clearBackground();
 }
 
-std::unique_ptr<velmor> timed_prepare(const ViewerOptions& options, std::stop_token stop)
+std::unique_ptr<velmor> timed_prepare(const ViewerOptions& options, const std::atomic<bool>* stop)
 {
 	const Clock::time_point start = Clock::now();
-	std::unique_ptr<velmor> renderer = prepare(options, std::move(stop));
+	std::unique_ptr<velmor> renderer = prepare(options, stop);
 	const double seconds = secondsSince(start);
 	// --bench says the time of every load already.
 	if (renderer != nullptr && !options.bench && seconds >= kLongLoad) {
@@ -103,7 +103,7 @@ std::string environment_file()
 	return {};
 }
 
-std::unique_ptr<velmor> prepare(const ViewerOptions& options, std::stop_token stop)
+std::unique_ptr<velmor> prepare(const ViewerOptions& options, const std::atomic<bool>* stop)
 {
 	const Clock::time_point start = Clock::now();
 	Model model;
@@ -112,7 +112,7 @@ std::unique_ptr<velmor> prepare(const ViewerOptions& options, std::stop_token st
 	source.allowOutsideFiles = options.allowOutsideFiles;
 	long readerPeak = 0;
 	const auto wrong = load_model_in_child(source, model,
-		{size_t(options.memoryMegabytes), options.importSeconds, std::move(stop)}, &readerPeak);
+		{size_t(options.memoryMegabytes), options.importSeconds, stop}, &readerPeak);
 	if (wrong && wrong->message == kStopped)
 		return nullptr;
 	for (const std::string& reference : model.unread)
@@ -201,7 +201,7 @@ FileLoad::FileLoad(const ViewerOptions& options, const std::vector<std::string>&
 {
 	ViewerOptions chosen = options;
 	chosen.model = models[file];
-	result = std::async(std::launch::async, [chosen, stop = stopping.get_token()] { return timed_prepare(chosen, stop); });
+	result = std::async(std::launch::async, [this, chosen] { return timed_prepare(chosen, &stopping); });
 }
 
 bool FileLoad::ended(std::chrono::milliseconds patience) const

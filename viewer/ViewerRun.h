@@ -2,11 +2,11 @@
 // memory or in a window.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <utility>
 
@@ -22,7 +22,7 @@ namespace viewer {
 // The renderer with the model, ready to draw; null when the model could not
 // be read, after one line on standard error that says why, or when the stop
 // came first, silently.
-std::unique_ptr<velmor> prepare(const ViewerOptions& options, std::stop_token stop = {});
+std::unique_ptr<velmor> prepare(const ViewerOptions& options, const std::atomic<bool>* stop = nullptr);
 
 // The renderer with a model already read, ready to draw: the environment
 // map, the textures its folder admits, the mode, the up axis and the
@@ -60,7 +60,7 @@ public:
 	FileLoad(const ViewerOptions& options, const std::vector<std::string>& models, size_t file);
 	FileLoad(const ViewerOptions& options, size_t file) : FileLoad(options, options.models, file) {}
 	// Stops the load and waits for it to end.
-	~FileLoad() { stopping.request_stop(); }
+	~FileLoad() { stopping = true; }
 
 	// Whether the load has ended, after waiting for it up to patience.
 	bool ended(std::chrono::milliseconds patience = std::chrono::milliseconds(0)) const;
@@ -71,7 +71,7 @@ public:
 
 private:
 	size_t index;
-	std::stop_source stopping;
+	std::atomic<bool> stopping = false;
 	std::future<std::unique_ptr<velmor>> result;  // last: its end waits for the stopped load
 };
 
