@@ -262,9 +262,11 @@ void RenderBands::doItems(int32 participant)
 				awaitDone(stepFirst);
 				steps[s].job.call(steps[s].job.context, item);
 				// Every item's count is a release, so that one who sees the
-				// count has seen what the items counted wrote.
-				doneItems.fetch_add(1, std::memory_order_release);
-				doneItems.notify_all();
+				// count has seen what the items counted wrote. Only a step's
+				// end is waited for, so only the item that ends the step
+				// wakes the waiting.
+				if (doneItems.fetch_add(1, std::memory_order_release) + 1 == stepFirst + steps[s].items)
+					doneItems.notify_all();
 			}
 		}
 }
