@@ -103,6 +103,29 @@ void ListPiece::drawBand(velmor& engine, const Band& band, int32 b) const
 	}
 }
 
+ListPiece::Reach ListPiece::reach() const
+{
+	Reach reach;
+	for (size_t b = 0; b < bins.size(); b++) {
+		reach.bands += int64(bins[b].size());
+		reach.bandSum += int64(b) * int64(bins[b].size());
+	}
+	return reach;
+}
+
+bool FrameList::laterHalfRisesHigher() const
+{
+	ListPiece::Reach halves[2];
+	for (int32 r = 0; r < used; r++) {
+		const ListPiece::Reach reach = pieces[size_t(r)].reach();
+		ListPiece::Reach& half = halves[r < used / 2 ? 0 : 1];
+		half.bands += reach.bands;
+		half.bandSum += reach.bandSum;
+	}
+	// The averages compared without a division: bandSum / bands of each.
+	return halves[1].bandSum * halves[0].bands < halves[0].bandSum * halves[1].bands;
+}
+
 void FrameList::start(const BandLayout& layout, int32 runs)
 {
 	bands = layout;
@@ -239,9 +262,11 @@ void RenderBands::doItems(int32 participant)
 				awaitDone(stepFirst);
 				steps[s].job.call(steps[s].job.context, item);
 				// Every item's count is a release, so that one who sees the
-				// count has seen what the items counted wrote.
-				doneItems.fetch_add(1, std::memory_order_release);
-				doneItems.notify_all();
+				// count has seen what the items counted wrote. Only a step's
+				// end is waited for, so only the item that ends the step
+				// wakes the waiting.
+				if (doneItems.fetch_add(1, std::memory_order_release) + 1 == stepFirst + steps[s].items)
+					doneItems.notify_all();
 			}
 		}
 }

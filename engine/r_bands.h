@@ -50,6 +50,9 @@ public:
 	// Clears the rows of band b when clearing is set, then draws the
 	// triangles every piece binned to it, piece after piece.
 	void drawBand(velmor& engine, int32 b, bool clearing) const;
+	// Whether the later half of the pieces reaches higher bands (of smaller
+	// numbers), on average, than the earlier half.
+	bool laterHalfRisesHigher() const;
 
 private:
 	BandLayout bands;

@@ -106,10 +106,19 @@ private:
 };
 #endif
 
-// The nodes and the triangles of an object are cut into runs of so many,
-// which the threads of a frame share out.
-constexpr int32 kRunNodes = 4096;
+// The triangles of an object are cut into runs of so many, which the
+// threads of a frame share out.
 constexpr int32 kRunTriangles = 4096;
+
+// The nodes likewise. A closed mesh has about half as many nodes as
+// triangles, so among several threads node run r holds about the nodes that
+// triangle run r reads, and a thread's block of the listing reads the nodes
+// its block of the projection wrote; on one thread a run costs only its
+// call.
+int32 runNodes(int32 participants)
+{
+	return participants > 1 ? kRunTriangles / 2 : kRunTriangles;
+}
 
 // The object's matrix2: its matrix as the world is seen.
 void placeObject(velmor& engine, int32 i)
@@ -201,14 +210,15 @@ void paintOnThisThread(velmor& engine)
 }
 
 // Every object placed, the frame's nodes and triangles cut into runs in
-// drawing order, and the list started with a piece for each triangle run.
-void planRuns(velmor& engine, FrameCache& cache, const raster::BandLayout& layout)
+// drawing order for the participants, and the list started with a piece
+// for each triangle run.
+void planRuns(velmor& engine, FrameCache& cache, const raster::BandLayout& layout, int32 participants)
 {
 	cache.nodeRuns.clear();
 	cache.triangleRuns.clear();
 	for (int32 i = engine.objectCount; i >= 1; i--) {
 		placeObject(engine, i);
-		raster::appendRuns(cache.nodeRuns, i, engine.objects[i]->nodeCount, kRunNodes);
+		raster::appendRuns(cache.nodeRuns, i, engine.objects[i]->nodeCount, runNodes(participants));
 		raster::appendRuns(cache.triangleRuns, i, engine.objects[i]->triangleCount, kRunTriangles);
 	}
 	cache.list->start(layout, int32(cache.triangleRuns.size()));
@@ -231,7 +241,13 @@ void listRun(velmor& engine, FrameCache& cache, int32 r)
 void paintInBands(velmor& engine, FrameCache& cache, bool clearing, const raster::BandLayout& layout,
 	int32 participants)
 {
-	planRuns(engine, cache, layout);
+	// Each participant takes a block of neighbouring items of every step,
+	// the first participant the first block. The bands are handed out in
+	// the order that gives each participant, as in the last frame, the
+	// bands its own runs of triangles mostly reach, so that the records it
+	// draws are those it wrote, still in its processor's cache.
+	const bool upwards = participants > 1 && cache.list->laterHalfRisesHigher();
+	planRuns(engine, cache, layout, participants);
 	// The textured modes' set-up asks whether ColorMap holds its rule; the
 	// first asking compares the table, so it is done here, once.
 	if (participants > 1)
@@ -239,7 +255,9 @@ void paintInBands(velmor& engine, FrameCache& cache, bool clearing, const raster
 	cache.stampFrame();
 	const auto project = [&](int32 r) { projectAndLightNodes(engine, cache.nodeRuns[size_t(r)], cache.litFrame); };
 	const auto list = [&](int32 r) { listRun(engine, cache, r); };
-	const auto draw = [&](int32 b) { cache.list->drawBand(engine, b, clearing); };
+	const auto draw = [&](int32 item) {
+		cache.list->drawBand(engine, upwards ? layout.count - 1 - item : item, clearing);
+	};
 	using raster::ItemJob;
 	const raster::FrameStep steps[] = {{ItemJob::of(project), int32(cache.nodeRuns.size())},
 		{ItemJob::of(list), int32(cache.triangleRuns.size())}, {ItemJob::of(draw), layout.count}};

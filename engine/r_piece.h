@@ -69,6 +69,13 @@ public:
 	// Draws the kept records that reach band b, in the order kept.
 	void drawBand(velmor& engine, const Band& band, int32 b) const;
 
+	// The records' reach: a record counts once for every band it reaches.
+	struct Reach {
+		int64 bands = 0;       // the bands reached
+		int64 bandSum = 0;     // the sum of their numbers
+	};
+	Reach reach() const;
+
 private:
 	// Eight bytes of an entry. An entry is the routine that draws it in one
 	// slot, then its record in as many as the record fills.

@@ -135,6 +135,41 @@ TEST(ListPiece, MixedSizesInOrderAcrossGrowthAndStarts)
 	}
 }
 
+// Pieces whose records reach given rows of an image of 9 rows in bands of
+// 3: whether the later half of the pieces reaches higher bands on average
+// than the earlier half. A record counts once for every band it reaches; an
+// odd middle piece belongs to the later half.
+TEST(FrameList, LaterHalfRisesHigher)
+{
+	const raster::BandLayout layout = raster::BandLayout::of(9, 3);
+	struct Case {
+		const char* name;
+		std::vector<std::vector<RowRange>> pieces;  // each piece's records' rows
+		bool rises;
+	};
+	const Case cases[] = {
+		{"no pieces", {}, false},
+		{"no records", {{}, {}}, false},
+		{"later half lower", {{{0, 1}}, {{7, 8}}}, false},
+		{"later half higher", {{{7, 8}}, {{0, 1}}}, true},
+		{"both halves alike", {{{4, 5}}, {{4, 5}}}, false},
+		{"the average, not the count, decides", {{{6, 7}}, {{3, 4}, {3, 4}, {6, 7}}}, true},
+		{"a tall record counts in every band it reaches", {{{7, 8}}, {{0, 9}}}, true},
+		{"a tall record's lower bands count too", {{{0, 1}}, {{0, 9}}}, false},
+		{"the middle piece belongs to the later half", {{{6, 7}}, {{0, 1}}, {{6, 7}}}, true},
+		{"only the earlier half has records", {{{0, 1}}, {}}, false},
+	};
+	for (const Case& c : cases) {
+		raster::FrameList list;
+		list.start(layout, int32(c.pieces.size()));
+		int32 id = 1;
+		for (size_t r = 0; r < c.pieces.size(); r++)
+			for (const RowRange rows : c.pieces[r])
+				keepRecord(list.piece(int32(r)), id++, rows, false);
+		EXPECT_EQ(list.laterHalfRisesHigher(), c.rises) << c.name;
+	}
+}
+
 // Steps of items, some with none: each item of a step reads what every
 // item of the steps before it wrote, with plain memory, so that a missing
 // wait shows as a wrong sum here and as a race under ThreadSanitizer.
