@@ -5,7 +5,6 @@
 # a worker of its own, which the page ends when the reading takes too long
 # or fails, with a memory of its own that may grow to 2 GB only (the page
 # may give it less, from 16 MB: the viewer's --memory).
-# VELMOR_WEB_PICTURES, which the demo's page asks for, holds env.bits.
 
 add_executable(velmor-viewer ${CMAKE_CURRENT_LIST_DIR}/page_main.cpp ${CMAKE_CURRENT_LIST_DIR}/PageLink.cpp)
 target_link_libraries(velmor-viewer PRIVATE viewer_core)
@@ -19,8 +18,8 @@ target_link_options(velmor-viewer PRIVATE
   -sINITIAL_MEMORY=512MB
   -sEXPORTED_FUNCTIONS=_main,_malloc,_velmor_view_present,_velmor_view_model,_velmor_view_input
   -sEXPORTED_RUNTIME_METHODS=FS,ccall
-  "SHELL:--embed-file ${VELMOR_WEB_PICTURES}/env.bits@/velmor/env.png")
-set_property(TARGET velmor-viewer APPEND PROPERTY LINK_DEPENDS ${VELMOR_WEB_PICTURES}/env.bits)
+  "SHELL:--embed-file ${PROJECT_SOURCE_DIR}/assets/env.png@/velmor/env.png")
+set_property(TARGET velmor-viewer APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/assets/env.png)
 
 # Only the program's own JavaScript reads the memory as it grows, which
 # the warning about growth with threads is about.
