@@ -449,13 +449,15 @@ TEST_F(ViewerLoading, ClosingTheWindowStopsTheRead)
 	if (!x.open())
 		GTEST_SKIP() << x.absence();
 	const std::string endless = endlessFile("closed.ply");
-	bool loadingTitled = false;
+	bool loadingTitled = false, backgroundShown = false;
 	const viewer_test::Run run = runWhile(x, {"--import-seconds", "30"}, [&] {
 		loadingTitled = x.waitForWindowTitled("loading closed.ply - velmor-view");
+		backgroundShown = loadingTitled && waitForBackground(x, true);
 		x.click(kContent);
 		x.press(XK_q);
 	}, endless);
 	EXPECT_TRUE(loadingTitled) << "no window titled as loading the file";
+	EXPECT_TRUE(backgroundShown) << "the loading window does not show the background";
 	EXPECT_FALSE(said(run, [&](const std::string& line) { return line.rfind("velmor-view: " + endless + ": ", 0) == 0; }))
 		<< "the read went on after the window closed";
 }
