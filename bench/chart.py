@@ -55,10 +55,15 @@ def draw(data, path):
 		axis.minorticks_off()
 		axis.set_xlabel("image size")
 		axis.grid(True, which="major", alpha=0.3)
-	axes[0].set_ylabel("ms per frame (least of the rounds)")
+	save(figure, axes, "ms per frame (least of the rounds)",
+		"The demo's scene, 24 poses a cycle, the least time of interleaved rounds", data, path)
+
+
+def save(figure, axes, unit, title, data, path):
+	"""The charts' common end: the unit, the legend, the title with the machine's load."""
+	axes[0].set_ylabel(unit)
 	axes[0].legend()
-	figure.suptitle(f"The demo's scene, 24 poses a cycle, the least time of interleaved rounds"
-		f"\nbefore them: {data['load'][0]}; after: {data['load'][-1]}", fontsize=9)
+	figure.suptitle(f"{title}\nbefore them: {data['load'][0]}; after: {data['load'][-1]}", fontsize=9)
 	figure.tight_layout()
 	figure.savefig(path, dpi=100)
 
@@ -88,12 +93,9 @@ def draw_meshes(data, path):
 		axis.set_yscale("log")
 		axis.set_xlabel("triangles of the sphere")
 		axis.grid(True, which="both", alpha=0.3)
-	axes[0].set_ylabel("M triangles per second (least time of the rounds)")
-	axes[0].legend()
-	figure.suptitle(f"The viewer's sphere, one frame a pose, the least time of interleaved rounds, pinned (CPUs"
-		f" {data['cpus']})\nbefore them: {data['load'][0]}; after: {data['load'][-1]}", fontsize=9)
-	figure.tight_layout()
-	figure.savefig(path, dpi=100)
+	save(figure, axes, "M triangles per second (least time of the rounds)",
+		f"The viewer's sphere, one frame a pose, the least time of interleaved rounds, pinned (CPUs {data['cpus']})",
+		data, path)
 
 
 def main():
