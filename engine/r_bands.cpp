@@ -148,14 +148,16 @@ void FrameList::drawBand(velmor& engine, int32 b, bool clearing) const
 BandLayout frameBands(const velmor& engine, int32 participants)
 {
 	const int32 height = std::max(engine.height, 0);
-	const int32 rows = participants > 1 ? height / (participants * kBandsPerThread) : oneThreadBandRows(engine);
-	return BandLayout::of(height, rows);
+	if (participants <= 1)
+		return BandLayout::of(height, oneThreadBandRows(engine));
+	// Bands that fit the cache draw faster on several threads too: at
+	// 3840 x 2160 on five, a frame that draws nothing took 10% less time
+	// and one that draws the demo 15% less than with bands of 108 rows.
+	return BandLayout::of(height, std::min(height / (participants * kBandsPerThread), cachedBandRows(engine)));
 }
 
-int32 oneThreadBandRows(const velmor& engine)
+int32 cachedBandRows(const velmor& engine)
 {
-	if (const int32 forced = forcedBandRows.load(std::memory_order_relaxed); forced > 0)
-		return forced;
 	// The colour, depth and background of a row; the band is kept within
 	// about half of a second-level cache. Measured at 1920 x 1080 on one
 	// thread, bands of 256 KiB to 1 MiB drew 1.4 to 1.7 times as fast as one
@@ -163,6 +165,12 @@ int32 oneThreadBandRows(const velmor& engine)
 	constexpr size_t kBandBytes = 512 * 1024;
 	const size_t rowBytes = size_t(std::max(engine.width, 1)) * 3 * sizeof(int32);
 	return int32(std::max<size_t>(1, std::min<size_t>(kBandBytes / rowBytes, size_t(INT32_MAX))));
+}
+
+int32 oneThreadBandRows(const velmor& engine)
+{
+	const int32 forced = forcedBandRows.load(std::memory_order_relaxed);
+	return forced > 0 ? forced : cachedBandRows(engine);
 }
 
 ForcedBandRows::ForcedBandRows(int32 rows) : previous(forcedBandRows.exchange(std::max(rows, 1))) {}

@@ -60,15 +60,18 @@ private:
 	std::vector<ListPiece> pieces;
 };
 
-// The rows of a band drawn on one thread: as many as keep the band's
-// colours, depths and background within the processor's cache, unless a
+// The rows of a band that keep its colours, depths and background within
+// the processor's cache: fewer for a wider image, at least one.
+int32 cachedBandRows(const velmor& engine);
+
+// The rows of a band drawn on one thread: cachedBandRows, unless a
 // ForcedBandRows lives.
 int32 oneThreadBandRows(const velmor& engine);
 
 // The bands of a frame drawn by participants threads: of
 // oneThreadBandRows on one, else several bands per thread, so that a thread
 // that finishes early takes another band instead of waiting for the
-// busiest one.
+// busiest one, and none of more than cachedBandRows.
 BandLayout frameBands(const velmor& engine, int32 participants);
 
 // For tests: while one lives, every frame drawn on one thread is drawn by

@@ -126,6 +126,34 @@ TEST(RenderBands, OnOneThreadFewerRowsForWiderImages)
 	EXPECT_EQ(raster::oneThreadBandRows(widest), 1);
 }
 
+// On several threads, several bands per thread, none taller than fits the
+// cache, and a ForcedBandRows, which concerns one thread, changes nothing.
+TEST(RenderBands, OnSeveralThreadsBandsForEachThreadWithinTheCache)
+{
+	struct Case {
+		const char* name;
+		int32 width, height, participants;
+		int32 bandRows;  // 0: those that fit the cache
+	};
+	const Case cases[] = {
+		{"four bands a thread", 512, 512, 5, 25},
+		{"the last band shorter", 512, 500, 3, 41},
+		{"a wide image: the cache's rows", 3840, 2160, 5, 0},
+		{"a full-HD image: the cache's rows", 1920, 1080, 5, 0},
+		{"fewer rows than bands wanted: rows of one", 16, 12, 8, 1},
+		{"no rows", 512, 0, 5, 1},
+	};
+	for (const Case& c : cases) {
+		const velmor engine(c.width, c.height);
+		const int32 rows = c.bandRows > 0 ? c.bandRows : raster::cachedBandRows(engine);
+		const raster::BandLayout layout = raster::frameBands(engine, c.participants);
+		EXPECT_EQ(layout.bandRows, rows) << c.name;
+		EXPECT_EQ(layout.count, (c.height + rows - 1) / rows) << c.name;
+		const raster::ForcedBandRows forced(3);
+		EXPECT_EQ(raster::frameBands(engine, c.participants).bandRows, rows) << c.name << ", rows forced";
+	}
+}
+
 // A ForcedBandRows holds while it lives, and the one before it counts again
 // when it ends.
 TEST(RenderBands, ForcedBandRowsNest)
