@@ -508,21 +508,33 @@ VELMOR_AVX2 simd::Lanes sideLanes(int32 x, int32 z, const Values<N>& values)
 	return _mm256_load_si256(reinterpret_cast<const simd::Lanes*>(lanes));
 }
 
+// The lanes of a side (N attributes after the column and depth), each
+// through double, by quotient, truncated toward zero.
+template <size_t N, class Quotient>
+VELMOR_AVX2 simd::Lanes eachHalf(simd::Lanes lanes, Quotient quotient)
+{
+	const __m128i low = _mm256_cvttpd_epi32(quotient(_mm256_cvtepi32_pd(_mm256_castsi256_si128(lanes))));
+	if constexpr (N + 2 <= 4)
+		return _mm256_inserti128_si256(_mm256_setzero_si256(), low, 0);
+	const __m128i high = _mm256_cvttpd_epi32(quotient(_mm256_cvtepi32_pd(_mm256_extracti128_si256(lanes, 1))));
+	return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
 // Each lane of difference divided by columns, 1 ... 65535, truncating toward
 // zero: through double, which is exact here, since a quotient of an int32 by
 // so small a divisor that is not whole lies at least 2^-16 from the next
-// whole number, and its double differs from it by at most 2^31 * 2^-53.
+// whole number, and its double differs from it by at most 2^31 * 2^-53. Up
+// to kReciprocalColumns the division is a multiply (simd::kColumnReciprocals
+// says why it gives the same).
 template <size_t N>
 VELMOR_AVX2 simd::Lanes perColumn8(simd::Lanes difference, int32 columns)
 {
+	if (columns <= simd::kReciprocalColumns) {
+		const __m256d reciprocal = _mm256_set1_pd(simd::kColumnReciprocals[size_t(columns)]);
+		return eachHalf<N>(difference, [reciprocal](__m256d d) VELMOR_AVX2_LAMBDA { return _mm256_mul_pd(d, reciprocal); });
+	}
 	const __m256d divisor = _mm256_set1_pd(double(columns));
-	const __m128i low = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(difference)),
-		divisor));
-	if constexpr (N + 2 <= 4)
-		return _mm256_inserti128_si256(_mm256_setzero_si256(), low, 0);
-	const __m128i high = _mm256_cvttpd_epi32(
-		_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(difference, 1)), divisor));
-	return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+	return eachHalf<N>(difference, [divisor](__m256d d) VELMOR_AVX2_LAMBDA { return _mm256_div_pd(d, divisor); });
 }
 
 // Lane Lane of start for eight pixels of a span, with its step, into first8
