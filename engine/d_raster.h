@@ -500,12 +500,17 @@ template <size_t N>
 VELMOR_AVX2 simd::Lanes sideLanes(int32 x, int32 z, const Values<N>& values)
 {
 	static_assert(N + 2 <= 8, "a side fits in eight lanes");
-	alignas(32) int32 lanes[8] = {};
-	lanes[0] = x;
-	lanes[1] = z;
-	for (size_t a = 0; a < N; a++)
-		lanes[2 + a] = values[a];
-	return _mm256_load_si256(reinterpret_cast<const simd::Lanes*>(lanes));
+	// Set lane by lane: eight stores read back as one register would wait
+	// for the stores to retire.
+	const auto value = [&]<size_t A>() {
+		if constexpr (A < N)
+			return values[A];
+		else
+			return int32(0);
+	};
+	return _mm256_setr_epi32(x, z, value.template operator()<0>(), value.template operator()<1>(),
+		value.template operator()<2>(), value.template operator()<3>(), value.template operator()<4>(),
+		value.template operator()<5>());
 }
 
 // The lanes of a side (N attributes after the column and depth), each
