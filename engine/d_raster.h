@@ -500,29 +500,46 @@ template <size_t N>
 VELMOR_AVX2 simd::Lanes sideLanes(int32 x, int32 z, const Values<N>& values)
 {
 	static_assert(N + 2 <= 8, "a side fits in eight lanes");
-	alignas(32) int32 lanes[8] = {};
-	lanes[0] = x;
-	lanes[1] = z;
-	for (size_t a = 0; a < N; a++)
-		lanes[2 + a] = values[a];
-	return _mm256_load_si256(reinterpret_cast<const simd::Lanes*>(lanes));
+	// Set lane by lane: eight stores read back as one register would wait
+	// for the stores to retire.
+	const auto value = [&]<size_t A>() {
+		if constexpr (A < N)
+			return values[A];
+		else
+			return int32(0);
+	};
+	return _mm256_setr_epi32(x, z, value.template operator()<0>(), value.template operator()<1>(),
+		value.template operator()<2>(), value.template operator()<3>(), value.template operator()<4>(),
+		value.template operator()<5>());
+}
+
+// The lanes of a side (N attributes after the column and depth), each
+// through double, by quotient, truncated toward zero.
+template <size_t N, class Quotient>
+VELMOR_AVX2 simd::Lanes eachHalf(simd::Lanes lanes, Quotient quotient)
+{
+	const __m128i low = _mm256_cvttpd_epi32(quotient(_mm256_cvtepi32_pd(_mm256_castsi256_si128(lanes))));
+	if constexpr (N + 2 <= 4)
+		return _mm256_inserti128_si256(_mm256_setzero_si256(), low, 0);
+	const __m128i high = _mm256_cvttpd_epi32(quotient(_mm256_cvtepi32_pd(_mm256_extracti128_si256(lanes, 1))));
+	return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
 // Each lane of difference divided by columns, 1 ... 65535, truncating toward
 // zero: through double, which is exact here, since a quotient of an int32 by
 // so small a divisor that is not whole lies at least 2^-16 from the next
-// whole number, and its double differs from it by at most 2^31 * 2^-53.
+// whole number, and its double differs from it by at most 2^31 * 2^-53. Up
+// to kReciprocalColumns the division is a multiply (simd::kColumnReciprocals
+// says why it gives the same).
 template <size_t N>
 VELMOR_AVX2 simd::Lanes perColumn8(simd::Lanes difference, int32 columns)
 {
+	if (columns <= simd::kReciprocalColumns) {
+		const __m256d reciprocal = _mm256_set1_pd(simd::kColumnReciprocals[size_t(columns)]);
+		return eachHalf<N>(difference, [reciprocal](__m256d d) VELMOR_AVX2_LAMBDA { return _mm256_mul_pd(d, reciprocal); });
+	}
 	const __m256d divisor = _mm256_set1_pd(double(columns));
-	const __m128i low = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(difference)),
-		divisor));
-	if constexpr (N + 2 <= 4)
-		return _mm256_inserti128_si256(_mm256_setzero_si256(), low, 0);
-	const __m128i high = _mm256_cvttpd_epi32(
-		_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(difference, 1)), divisor));
-	return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+	return eachHalf<N>(difference, [divisor](__m256d d) VELMOR_AVX2_LAMBDA { return _mm256_div_pd(d, divisor); });
 }
 
 // Lane Lane of start for eight pixels of a span, with its step, into first8
@@ -554,11 +571,31 @@ VELMOR_AVX2 SpanValues<N> spanValuesOf(simd::Lanes v)
 	return values;
 }
 
+// One row of the image: its colours and depths from column 0, and its
+// width. Held apart from the engine, whose fields the buffer stores could
+// otherwise alias.
+struct ImageRow {
+	int32* colours;
+	int32* depths;
+	int32 width;
+
+	ImageRow(const velmor& engine, int32 row)
+		: colours(engine.doubleBuffer + size_t(row) * size_t(engine.width)),
+		  depths(engine.zBuffer + size_t(row) * size_t(engine.width)), width(engine.width)
+	{
+	}
+	void next()
+	{
+		colours += width;
+		depths += width;
+	}
+};
+
 // fillRow for two sides in lanes: the same columns, steps and pixels. A
 // span of one column is drawn one by one from side 1's values, as the
 // eight-pixel loop would draw it: its one pixel takes no step.
 template <Lookups From, bool Exact, SpanShader Shader, size_t N>
-VELMOR_AVX2 void fillRow8(velmor& engine, int32 row, simd::Lanes side1, simd::Lanes side2, const Shader& shader)
+VELMOR_AVX2 void fillRow8(const ImageRow& image, simd::Lanes side1, simd::Lanes side2, const Shader& shader)
 {
 	int32 left = fixed_to_int(_mm256_cvtsi256_si32(side1));
 	int32 right = fixed_to_int(_mm256_cvtsi256_si32(side2));
@@ -569,25 +606,22 @@ VELMOR_AVX2 void fillRow8(velmor& engine, int32 row, simd::Lanes side1, simd::La
 		std::swap(side1, side2);
 	}
 	if (right - left == 1) {
-		if (left >= 0 && left < engine.width) {
-			const size_t at = size_t(row) * size_t(engine.width) + size_t(left);
-			spanLoop<From, Exact>(engine.doubleBuffer + at, engine.zBuffer + at, 1, spanValuesOf<N>(side1),
+		if (left >= 0 && left < image.width)
+			spanLoop<From, Exact>(image.colours + left, image.depths + left, 1, spanValuesOf<N>(side1),
 				SpanValues<N>{}, shader);
-		}
 		return;
 	}
 	const simd::Lanes step = perColumn8<N>(_mm256_sub_epi32(side2, side1), right - left);
 	const int32 first = std::max(left, 0);
-	const int32 end = std::min(right, engine.width);
+	const int32 end = std::min(right, image.width);
 	if (first >= end)
 		return;
 	simd::Lanes start = side1;
 	if (left < 0)
 		start = _mm256_add_epi32(start, _mm256_mullo_epi32(step, _mm256_set1_epi32(first - left)));
 
-	const size_t offset = size_t(row) * size_t(engine.width) + size_t(first);
-	int32* colours = engine.doubleBuffer + offset;
-	int32* depths = engine.zBuffer + offset;
+	int32* colours = image.colours + first;
+	int32* depths = image.depths + first;
 	const int32 count = end - first;
 	simd::Lanes z, stepZ8;
 	simd::Eight values[N + 1], steps8[N + 1];
@@ -598,7 +632,7 @@ VELMOR_AVX2 void fillRow8(velmor& engine, int32 row, simd::Lanes side1, simd::La
 	int32 done = 0;
 	withChoice(shader, [&](auto choice) VELMOR_ALWAYS_INLINE {
 		done = blockLoop8<From, Exact, !Exact, decltype(choice)::value, N>(colours, depths, count,
-			engine.width - first, z, values, stepZ8, steps8, shader);
+			image.width - first, z, values, stepZ8, steps8, shader);
 	});
 	if (done == count)
 		return;
@@ -621,10 +655,14 @@ __attribute__((target("avx2"), flatten)) simd::Lanes drawRows8(velmor& engine, R
 	const int32 end = std::clamp(painted.end, first, to);
 	side1 = _mm256_add_epi32(side1, _mm256_mullo_epi32(step1, _mm256_set1_epi32(first - from)));
 	side2 = _mm256_add_epi32(side2, _mm256_mullo_epi32(step2, _mm256_set1_epi32(first - from)));
-	for (int32 row = first; row < end; row++) {
-		fillRow8<From, Exact, Shader, N>(engine, row, side1, side2, shader);
-		side1 = _mm256_add_epi32(side1, step1);
-		side2 = _mm256_add_epi32(side2, step2);
+	if (first < end) {
+		ImageRow image(engine, first);
+		for (int32 row = first; row < end; row++) {
+			fillRow8<From, Exact, Shader, N>(image, side1, side2, shader);
+			image.next();
+			side1 = _mm256_add_epi32(side1, step1);
+			side2 = _mm256_add_epi32(side2, step2);
+		}
 	}
 	return _mm256_add_epi32(side2, _mm256_mullo_epi32(step2, _mm256_set1_epi32(to - end)));
 }

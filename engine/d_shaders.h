@@ -88,7 +88,7 @@ struct NodeIntensity {
 	// StaticLightMap from overflowing the scale.
 	static int32 of(velmor& engine, const velmor_node* node)
 	{
-		return velmor::crop(engine.getIntensity(node->n2), 0, 256) << 8;
+		return velmor::crop(lookup::intensity(engine, *node->n2), 0, 256) << 8;
 	}
 
 	// Where the span's intensities stay within 0 ... 254 the crop changes

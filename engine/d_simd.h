@@ -92,6 +92,7 @@ struct OnePixel {
 
 #include <immintrin.h>
 
+#include <array>
 #include <atomic>
 
 #define VELMOR_AVX2 __attribute__((target("avx2"), always_inline)) inline
@@ -135,6 +136,24 @@ VELMOR_AVX2 Lanes firstValues(int32 start, int32 step)
 {
 	return _mm256_add_epi32(_mm256_set1_epi32(start), _mm256_mullo_epi32(laneIndices(), _mm256_set1_epi32(step)));
 }
+
+// Spans of up to this many columns find their steps by a multiply.
+constexpr int32 kReciprocalColumns = 4096;
+
+// 1 / c for c = 1 ... kReciprocalColumns (entry 0 unused), raised by about
+// four units in its last place: above 1 / c, by less than 2^-49 of it. A
+// step d * (1 / c) of an int32 d through double, rounded to nearest, so
+// lies at or beyond d / c (a whole quotient is a double), and by less than
+// 2^31 * 2^-49 beyond; a quotient that is not whole lies at least 1 / c >=
+// 2^-12 from the next whole number, so that both truncate alike.
+inline constexpr auto kColumnReciprocals = [] {
+	std::array<double, kReciprocalColumns + 1> reciprocals{};
+	for (int32 c = 1; c <= kReciprocalColumns; c++) {
+		const double nearest = 1.0 / double(c);
+		reciprocals[size_t(c)] = nearest + nearest * 0x1p-50;
+	}
+	return reciprocals;
+}();
 
 // Eight 32-bit loads from table at the lanes' indices, for the lanes of mask.
 VELMOR_AVX2 Lanes gather(const int32* table, Lanes indices, Lanes mask)

@@ -37,6 +37,23 @@ constexpr int32 kTableShift = kLookupShift + 1;
 int32 liveIntensity(const velmor& engine, int32 x, int32 y);
 int32 liveEnvironment(const velmor& engine, int32 x, int32 y);
 
+// getIntensity at lookup coordinates; inline, for the lighting of every
+// node of a frame's triangles. Coordinates outside -255 ... 257 (a
+// component of -1.0 scaled by 256 is -256) are cropped into it, so that the
+// index stays inside the tables.
+inline int32 intensity(const velmor& engine, int32 x, int32 y)
+{
+	x = cropCoordinate(x);
+	y = cropCoordinate(y);
+	return engine.staticMode ? engine.StaticLightMap[tableIndex(x, y)] : liveIntensity(engine, x, y);
+}
+
+// getIntensity at a normal: its x and y scaled by 255.
+inline int32 intensity(const velmor& engine, const velmor_vector& normal)
+{
+	return intensity(engine, trunc_to_int32(double(normal.x) * 255), trunc_to_int32(double(normal.y) * 255));
+}
+
 // The rule init_ColorMap fills ColorMap by, for a highlight band of band
 // levels (1 ... 255): with count = 255 - band, the entry of intensity k and
 // channel c is (c * k) / count below count and k + ((255 - k) * (c - count))

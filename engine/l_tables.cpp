@@ -113,18 +113,14 @@ int32 lookup::liveEnvironment(const velmor& engine, int32 x, int32 y)
 	return velmor::crop(wrap_add(divide_toward_zero<FRACBITS>(weighted), engine.ambient), 0, 255);
 }
 
-// Coordinates outside -255 ... 257 (a component of -1.0 scaled by 256 is
-// -256) are cropped into it, so that the index stays inside the tables.
 int32 velmor::getIntensity(int32 x, int32 y)
 {
-	x = lookup::cropCoordinate(x);
-	y = lookup::cropCoordinate(y);
-	return staticMode ? StaticLightMap[lookup::tableIndex(x, y)] : lookup::liveIntensity(*this, x, y);
+	return lookup::intensity(*this, x, y);
 }
 
 int32 velmor::getIntensity(velmor_vector* normal)
 {
-	return getIntensity(trunc_to_int32(double(normal->x) * 255), trunc_to_int32(double(normal->y) * 255));
+	return lookup::intensity(*this, *normal);
 }
 
 int32 velmor::getEnvironment(int32 x, int32 y)

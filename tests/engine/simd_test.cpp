@@ -426,6 +426,51 @@ TEST(VectorSpans, TexelRemainderIsTheIntegerRemainder)
 	}
 }
 
+// Differences a span's two sides can have: the ends of int32, whole
+// multiples of the column count and their neighbours, where a quotient
+// rounded the wrong way would truncate to the wrong whole number.
+std::vector<int32> differencesOver(int32 columns)
+{
+	std::vector<int32> differences{INT32_MIN, INT32_MIN + 1, INT32_MAX, -1, 0, 1, columns - 1, columns, columns + 1};
+	for (int64 multiple : {int64(INT32_MAX) / columns, int64(INT32_MAX) / columns - 1, int64(2), int64(255 * 256),
+			 int64(1) << 16})
+		for (int64 nearby = -1; nearby <= 1; nearby++) {
+			const int64 d = multiple * columns + nearby;
+			if (d <= INT32_MAX)
+				differences.insert(differences.end(), {int32(d), int32(-d)});
+		}
+	return differences;
+}
+
+__attribute__((target("avx2"))) void stepsPerColumn(const int32* differences, int32 columns, int32* steps)
+{
+	const __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(differences));
+	_mm256_storeu_si256(reinterpret_cast<__m256i*>(steps), raster::perColumn8<6>(lanes, columns));
+}
+
+// Every column count that multiplies by its reciprocal, the first few that
+// divide, and the largest.
+TEST(VectorSpans, StepsPerColumnAreTheTruncatedQuotients)
+{
+	if (!__builtin_cpu_supports("avx2"))
+		GTEST_SKIP() << "no AVX2";
+	std::vector<int32> columnCounts;
+	for (int32 columns = 1; columns <= raster::simd::kReciprocalColumns + 3; columns++)
+		columnCounts.push_back(columns);
+	columnCounts.insert(columnCounts.end(), {32767, 32768, 65535});
+	for (int32 columns : columnCounts) {
+		std::vector<int32> differences = differencesOver(columns);
+		differences.resize((differences.size() + 7) / 8 * 8, 0);
+		for (size_t first = 0; first < differences.size(); first += 8) {
+			int32 steps[8];
+			stepsPerColumn(differences.data() + first, columns, steps);
+			for (size_t lane = 0; lane < 8; lane++)
+				ASSERT_EQ(steps[lane], wrap_div(differences[first + lane], columns))
+					<< differences[first + lane] << " / " << columns;
+		}
+	}
+}
+
 __attribute__((target("avx2"), flatten)) void vectorCoordinates(const int32* c, int32* coordinates)
 {
 	const raster::simd::Eight lanes{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c))};
