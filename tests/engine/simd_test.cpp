@@ -305,7 +305,7 @@ std::vector<Projected> projectRandomNodes(uint32 seed)
 	const float nan = std::numeric_limits<float>::quiet_NaN();
 	for (int32 i = 1; i <= 3; i++) {
 		engine.addObject(0, 0);
-		for (int32 j = 0; j < 300; j++) {
+		for (int32 j = 0; j < 301; j++) {
 			const float reach = j % 50 == 0 ? 1e9f : j % 7 == 0 ? 40 : 2;
 			velmor_node* node = new velmor_node(real(-reach, reach), real(-reach, reach), real(-reach, reach));
 			if (j % 13 == 0)
@@ -344,6 +344,74 @@ TEST(VectorProjection, EqualsProjectNode)
 		ASSERT_EQ(vector.size(), scalar.size());
 		for (size_t i = 0; i < vector.size(); i++)
 			ASSERT_TRUE(vector[i] == scalar[i]) << "seed " << seed << ", node " << i;
+	}
+}
+
+// Three points of a triangle's set-up, top to bottom: each one's row, and
+// its column, depth and attributes as a set-up holds them.
+struct EdgeCase {
+	const char* name;
+	int32 rows[3];
+	int32 values[3][6];  // column (16.16), depth, then up to four attributes
+};
+
+// Quotients that round inexactly in double, differences at the ends of
+// int32, rows counts that wrap to -1 or reach 65535, and edges within one
+// row.
+const EdgeCase kEdgeCases[] = {
+	{"one row apart", {0, 1, 2}, {{0, 0, 0, 0, 0, 0}, {65536, 7, -7, 1, -1, 3}, {-65536, -9, 9, 2, -2, 5}}},
+	{"remainders of both signs", {3, 10, 40}, {{100, 5, -5, 1000, -1000, 77}, {-99, -4, 6, -999, 1001, 3},
+		{123457, 7654321, -7654321, 31, -29, 1}}},
+	{"top edge within one row", {5, 5, 9}, {{0, 100, 7, 7, 7, 7}, {65536 * 9, 3, -3, 4, 4, 4}, {11, 12, 13, 14, 15, 16}}},
+	{"bottom edge within one row", {-4, 8, 8}, {{1, 2, 3, 4, 5, 6}, {-1, -2, -3, -4, -5, -6}, {9, 9, 9, 9, 9, 9}}},
+	{"every node on one row", {2, 2, 2}, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}, {13, 14, 15, 16, 17, 18}}},
+	{"the most negative difference over -1 row", {1, 0, 1}, {{0, 0, 0, 0, 0, 0},
+		{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}, {INT32_MIN, 1, -1, 0, INT32_MAX, 5}}},
+	{"the ends of int32 over one row", {0, 1, 2}, {{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, 0, -1},
+		{INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX}, {0, -1, 1, INT32_MAX, INT32_MIN, 0}}},
+	{"wrapped differences over three rows", {-1, 2, 5}, {{INT32_MIN + 1, INT32_MAX - 1, 2, -2, 3, -3},
+		{INT32_MAX, INT32_MIN, INT32_MIN + 2, INT32_MAX - 2, -5, 5}, {7, -7, INT32_MAX, INT32_MIN, 1, 1}}},
+	{"rows far apart", {-32768, 0, 32767}, {{-2147418112, 1, 2, 3, 4, 5}, {0, 2147483647, -2147483647, 65535, 0, 9},
+		{2147418112, -1, -2, -3, -4, 2147483647}}},
+	{"rows beyond 16 bits", {-70000, 5, 70001}, {{3, 1 << 30, -(1 << 30), 777, -777, 1}, {5, -5, 5, -5, 5, -5},
+		{-2147483647, 2147483647, 1, -1, 123456789, -123456789}}},
+};
+
+template <size_t N>
+void expectEdgeStepsInLanesAsEdgeStep(const EdgeCase& c)
+{
+	raster::EdgePoint<N> points[3];
+	fixed_t rows[3];
+	for (int32 i = 0; i < 3; i++) {
+		points[i].x = c.values[i][0];
+		points[i].z = c.values[i][1];
+		for (size_t a = 0; a < N; a++)
+			points[i].values[a] = c.values[i][2 + a];
+		rows[i] = int_to_fixed(c.rows[i]);
+	}
+	const auto lanes = raster::edgeStepsInLanes(points, rows);
+	for (size_t e = 0; e < 3; e++) {
+		const auto [upper, lower] = raster::kEdges[e];
+		const raster::EdgeStep<N> step = raster::edgeStep(points[upper], rows[upper], points[lower], rows[lower]);
+		SCOPED_TRACE(testing::Message() << c.name << ", " << N << " attributes, edge " << upper << " to " << lower);
+		EXPECT_EQ(lanes[e].dx, step.dx);
+		EXPECT_EQ(lanes[e].dz, step.dz);
+		for (size_t a = 0; a < N; a++)
+			EXPECT_EQ(lanes[e].dv[a], step.dv[a]) << "attribute " << a;
+	}
+}
+
+// The edges' steps through double lanes give edgeStep's integer quotients,
+// wrap_div's special case included, for every attribute count a shader has.
+TEST(VectorEdgeSteps, EqualEdgeStep)
+{
+	if (!raster::simd::enabled())
+		GTEST_SKIP() << "no AVX2";
+	for (const EdgeCase& c : kEdgeCases) {
+		expectEdgeStepsInLanesAsEdgeStep<0>(c);
+		expectEdgeStepsInLanesAsEdgeStep<1>(c);
+		expectEdgeStepsInLanesAsEdgeStep<2>(c);
+		expectEdgeStepsInLanesAsEdgeStep<4>(c);
 	}
 }
 
