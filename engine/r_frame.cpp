@@ -159,22 +159,19 @@ private:
 	}
 };
 
-// The nodes a few groups ahead of node j fetched into the cache, and their
-// vectors once the nodes themselves have come: each is a chain of loads
-// the processor cannot guess.
-constexpr int32 kNodesAhead = 16;
+// The nodes kNodesAhead past node j fetched into the cache, with the lines
+// that follow each, where its vectors, allocated with it, usually lie: the
+// processor cannot guess a chain of loads, and a fetch ahead that guesses
+// wrong costs only its line.
+constexpr int32 kNodesAhead = 64;
+constexpr int32 kNodeLines = 3;
 
 [[gnu::always_inline]] inline void fetchNodesAhead(const velmor_object& o, int32 j, int32 last)
 {
-	for (int32 k = 0; k < FastProjector::kLanes; k++) {
-		if (j + 2 * kNodesAhead + k <= last)
-			__builtin_prefetch(o.nodes[j + 2 * kNodesAhead + k]);
-		if (j + kNodesAhead + k <= last) {
-			const velmor_node* ahead = o.nodes[j + kNodesAhead + k];
-			__builtin_prefetch(ahead->v);
-			__builtin_prefetch(ahead->n);
-			__builtin_prefetch(ahead->n2, 1);
-		}
+	for (int32 k = j + kNodesAhead; k < j + kNodesAhead + FastProjector::kLanes && k <= last; k++) {
+		const char* node = reinterpret_cast<const char*>(o.nodes[k]);
+		for (int32 line = 0; line < kNodeLines; line++)
+			__builtin_prefetch(node + 64 * line, 1);
 	}
 }
 #endif
@@ -261,7 +258,7 @@ void projectAndLightNodes(velmor& engine, const raster::ObjectRun& run, uint32 f
 // The triangle kTrianglesAhead * 2 before t in drawing order fetched into
 // the cache, and the nodes of the one kTrianglesAhead before it, whose
 // indices have come by then.
-constexpr int32 kTrianglesAhead = 8;
+constexpr int32 kTrianglesAhead = 48;
 
 [[gnu::always_inline]] inline void fetchTrianglesAhead(const velmor_object& o, int32 t, int32 first)
 {
