@@ -91,14 +91,20 @@ EdgeStep<N> edgeStep(const EdgePoint<N>& upper, fixed_t upperY, const EdgePoint<
 constexpr int32 kEdges[3][2] = {{0, 1}, {1, 2}, {0, 2}};
 
 #if VELMOR_SIMD
-// Of a point's column, depth and attributes in that order, the four from
-// index first on, zero past the last.
+// Value i of a column, a depth and N attributes in that order; zero past
+// the last. Lanes are made of these in registers: lanes stored piece by
+// piece and loaded whole wait for the stores to reach the cache.
+template <size_t N>
+VELMOR_ALWAYS_INLINE inline int32 laneValue(int32 x, int32 z, const Values<N>& values, size_t i)
+{
+	return i == 0 ? x : i == 1 ? z : i < N + 2 ? values[i - 2] : 0;
+}
+
+// Of a point's column, depth and attributes, the four from index first on.
 template <size_t N>
 VELMOR_AVX2 __m128i pointLanes(const EdgePoint<N>& point, size_t first)
 {
-	const auto at = [&](size_t i) VELMOR_ALWAYS_INLINE {
-		return i == 0 ? point.x : i == 1 ? point.z : i < N + 2 ? point.values[i - 2] : 0;
-	};
+	const auto at = [&](size_t i) VELMOR_ALWAYS_INLINE { return laneValue(point.x, point.z, point.values, i); };
 	return _mm_setr_epi32(at(first), at(first + 1), at(first + 2), at(first + 3));
 }
 
@@ -558,12 +564,8 @@ template <size_t N>
 VELMOR_AVX2 simd::Lanes sideLanes(int32 x, int32 z, const Values<N>& values)
 {
 	static_assert(N + 2 <= 8, "a side fits in eight lanes");
-	alignas(32) int32 lanes[8] = {};
-	lanes[0] = x;
-	lanes[1] = z;
-	for (size_t a = 0; a < N; a++)
-		lanes[2 + a] = values[a];
-	return _mm256_load_si256(reinterpret_cast<const simd::Lanes*>(lanes));
+	const auto at = [&](size_t i) VELMOR_ALWAYS_INLINE { return laneValue(x, z, values, i); };
+	return _mm256_setr_epi32(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
 }
 
 // Each lane of difference divided by columns, truncating toward zero.
