@@ -39,6 +39,54 @@ bool fitsInt32(double v)
 // rounds to float; the normal is normalised as velmor_vector::normalize
 // does it and the point projected as projectNode does it. The lanes hide
 // the latency of the square root and the divisions that one node waits on.
+// v cropped to low ... high, both included, in each lane.
+__attribute__((target("avx2"), always_inline)) inline __m128i cropLanes(__m128i v, int32 low, int32 high)
+{
+	return _mm_min_epi32(_mm_max_epi32(v, _mm_set1_epi32(low)), _mm_set1_epi32(high));
+}
+
+// lookup::tableIndex of each lane's cropped coordinates; a half truncates
+// toward zero as an int32 division does.
+__attribute__((target("avx2"), always_inline)) inline __m128i tableIndices(__m128i x, __m128i y)
+{
+	const auto half = [](__m128i v) __attribute__((target("avx2"), always_inline)) {
+		return _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(v, _mm_srli_epi32(v, 31)), 1), _mm_set1_epi32(127));
+	};
+	return _mm_add_epi32(_mm_slli_epi32(half(x), 8), half(y));
+}
+
+// lookup::liveIntensity at each lane's cropped coordinates, in the same
+// wrapping 32-bit steps.
+__attribute__((target("avx2"), always_inline)) inline __m128i liveIntensities(const velmor& engine, __m128i x,
+	__m128i y)
+{
+	const __m128i height = _mm_i32gather_epi32(engine.LightMap, tableIndices(x, y), 4);
+	__m128i sum = _mm_set1_epi32(engine.ambient);
+	for (int32 k = 1; k <= engine.lightCount; k++) {
+		const velmor_light* light = engine.lights[k];
+		if (light->mode != 1)
+			continue;
+		const __m128i d = _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(x, _mm_set1_epi32(light->x)),
+											_mm_mullo_epi32(y, _mm_set1_epi32(light->y))),
+			_mm_mullo_epi32(height, _mm_set1_epi32(light->z)));
+		const __m128i share = _mm_srai_epi32(_mm_mullo_epi32(_mm_abs_epi32(d), _mm_set1_epi32(light->intensity)), FRACBITS);
+		sum = _mm_add_epi32(sum, cropLanes(share, 0, 254));
+	}
+	return cropLanes(sum, 0, 254);
+}
+
+// NodeIntensity::of at each lane's lookup coordinates, before their crop:
+// the static table's entry or the lights', cropped to 0 ... 255, * 256.
+__attribute__((target("avx2"), always_inline)) inline __m128i nodeIntensities(const velmor& engine, __m128i x,
+	__m128i y)
+{
+	x = cropLanes(x, lookup::kLowestCoordinate, lookup::kHighestCoordinate);
+	y = cropLanes(y, lookup::kLowestCoordinate, lookup::kHighestCoordinate);
+	const __m128i intensity = engine.staticMode ? _mm_i32gather_epi32(engine.StaticLightMap, tableIndices(x, y), 4)
+												: liveIntensities(engine, x, y);
+	return _mm_slli_epi32(cropLanes(intensity, 0, 255), 8);
+}
+
 class FastProjector {
 public:
 	static constexpr int32 kLanes = 4;
@@ -50,11 +98,18 @@ public:
 	{
 	}
 
-	// The nodes projected; a node may be given more than once.
-	__attribute__((target("avx2"))) void project(Nodes nodes) const
+	// A vector of each node, component by component, lane i node i's.
+	struct Floats {
+		__m128 x, y, z;
+	};
+
+	// The nodes projected; a node may be given more than once. Returns
+	// their normals in camera space, as stored.
+	__attribute__((target("avx2"))) Floats project(Nodes nodes) const
 	{
 		const Floats point = transform(nodes, &velmor_node::v);
-		storeNormals(nodes, normalised(transform(nodes, &velmor_node::n)));
+		const Floats normal = normalised(transform(nodes, &velmor_node::n));
+		storeNormals(nodes, normal);
 
 		const __m256d pointZ = _mm256_cvtps_pd(point.z);
 		const __m256d distance = _mm256_add_pd(_mm256_set1_pd(double(perspective)), pointZ);
@@ -76,6 +131,23 @@ public:
 			nodes[i]->y = ys[i];
 			nodes[i]->z = zs[i];
 		}
+		return normal;
+	}
+
+	// Each node lit under the frame's stamp from its normal, as
+	// NodeIntensity::of lights it.
+	static __attribute__((target("avx2"))) void light(Nodes nodes, const Floats& normal, const velmor& engine,
+		uint32 frame)
+	{
+		const auto coordinate = [](__m128 component) __attribute__((target("avx2"), always_inline)) {
+			return truncToInt32(_mm256_mul_pd(_mm256_cvtps_pd(component), _mm256_set1_pd(255.0)));
+		};
+		alignas(16) int32 lit[kLanes];
+		_mm_store_si128(reinterpret_cast<__m128i*>(lit), nodeIntensities(engine, coordinate(normal.x), coordinate(normal.y)));
+		for (int32 i = 0; i < kLanes; i++) {
+			nodes[i]->lit = lit[i];
+			nodes[i]->litFrame = frame;
+		}
 	}
 
 private:
@@ -84,11 +156,6 @@ private:
 	float zoom;
 	float centerX;
 	float centerY;
-
-	// A vector of each node, component by component, lane i node i's.
-	struct Floats {
-		__m128 x, y, z;
-	};
 
 	// The rows of the matrix applied to each node's vector, rounded to float.
 	__attribute__((target("avx2"), always_inline)) Floats transform(Nodes nodes,
@@ -197,10 +264,11 @@ void placeObject(velmor& engine, int32 i)
 	o->matrix2->crossproduct(&engine.worldMatrix, o->matrix);
 }
 
-// Each node of the run passed to finish right after projecting it with the
-// object's matrix2.
-template <class Finish>
-void projectNodes(velmor& engine, const raster::ObjectRun& run, const Finish& finish)
+// The nodes of the run projected with the object's matrix2, and when Lit
+// lit under the frame's stamp, so that its triangles' set-up reads them
+// from the nodes.
+template <bool Lit>
+void projectNodes(velmor& engine, const raster::ObjectRun& run, uint32 frame)
 {
 	velmor_object* o = engine.objects[run.object];
 #if VELMOR_SIMD
@@ -211,38 +279,32 @@ void projectNodes(velmor& engine, const raster::ObjectRun& run, const Finish& fi
 			const auto node = [&](int32 k) { return o->nodes[std::min(j + k, run.last)]; };
 			fetchNodesAhead(*o, j, run.last);
 			velmor_node* const group[FastProjector::kLanes] = {node(0), node(1), node(2), node(3)};
-			projector.project(group);
-			for (int32 k = j; k <= std::min(j + FastProjector::kLanes - 1, run.last); k++)
-				finish(o->nodes[k]);
+			const FastProjector::Floats normals = projector.project(group);
+			if constexpr (Lit)
+				FastProjector::light(group, normals, engine, frame);
 		}
 		return;
 	}
 #endif
 	for (int32 j = run.first; j <= run.last; j++) {
-		engine.projectNode(run.object, o->nodes[j]);
-		finish(o->nodes[j]);
+		velmor_node* node = o->nodes[j];
+		engine.projectNode(run.object, node);
+		if constexpr (Lit) {
+			node->lit = raster::NodeIntensity::of(engine, node);
+			node->litFrame = frame;
+		}
 	}
 }
 
-void projectNodes(velmor& engine, const raster::ObjectRun& run)
-{
-	projectNodes(engine, run, [](velmor_node*) {});
-}
-
-// The nodes of the run projected, and lit under the frame's stamp when the
-// object's mode reads each node's lighting, so that its triangles' set-up
-// reads them from the nodes.
+// The nodes of the run projected, and lit when the object's mode reads
+// each node's lighting.
 void projectAndLightNodes(velmor& engine, const raster::ObjectRun& run, uint32 frame)
 {
 	const raster::RenderMode* mode = raster::renderMode(engine.objects[run.object]->loadMode());
-	if (mode == nullptr || !mode->litAtNodes) {
-		projectNodes(engine, run);
-		return;
-	}
-	projectNodes(engine, run, [&](velmor_node* node) {
-		node->lit = raster::NodeIntensity::of(engine, node);
-		node->litFrame = frame;
-	});
+	if (mode != nullptr && mode->litAtNodes)
+		projectNodes<true>(engine, run, frame);
+	else
+		projectNodes<false>(engine, run, frame);
 }
 
 // Whether the triangle's nodes all have a screen position and run
@@ -293,7 +355,7 @@ void paintOnThisThread(velmor& engine)
 	const raster::Band image = raster::wholeImage(engine);
 	for (int32 i = engine.objectCount; i >= 1; i--) {
 		placeObject(engine, i);
-		projectNodes(engine, {i, 1, engine.objects[i]->nodeCount});
+		projectNodes<false>(engine, {i, 1, engine.objects[i]->nodeCount}, 0);
 		forEachFrontFace(engine, {i, 1, engine.objects[i]->triangleCount},
 			[&](int32 object, velmor_triangle* triangle, int32 mode) {
 				if (const raster::RenderMode* drawn = raster::renderMode(mode))

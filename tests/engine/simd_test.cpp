@@ -3,6 +3,7 @@
 // over the demo scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "d_simd.h"
 #include "demo_frames.h"
 #include "l_lookup.h"
+#include "r_bands.h"
 #include "r_cache.h"
 #include "render_modes.h"
 #include "test_bitmaps.h"
@@ -344,6 +346,87 @@ TEST(VectorProjection, EqualsProjectNode)
 		ASSERT_EQ(vector.size(), scalar.size());
 		for (size_t i = 0; i < vector.size(); i++)
 			ASSERT_TRUE(vector[i] == scalar[i]) << "seed " << seed << ", node " << i;
+	}
+}
+
+// A scene's lighting, and what it does to the tables before the frame.
+struct LightingCase {
+	const char* name;
+	int32 ambient;
+	std::vector<std::pair<int32, int32>> lights;  // mode and intensity of each, turned apart
+	bool frozen;         // setStatic after the lights
+	int32 handWritten;   // written over every fifth StaticLightMap entry, when not 0
+};
+
+const LightingCase kLightingCases[] = {
+	{"no light, ambient past the scale", 300, {}, false, 0},
+	{"one light", 0, {{1, 255}}, false, 0},
+	{"ambient and three lights past the scale", 90, {{1, 255}, {1, 200}, {1, 180}}, false, 0},
+	{"a light of another mode", 10, {{2, 255}, {1, 128}}, false, 0},
+	{"intensities whose products wrap", -40, {{1, 1 << 22}, {1, -(1 << 21)}}, false, 0},
+	{"frozen tables", 20, {{1, 230}, {1, 90}}, true, 0},
+	{"frozen tables written beyond the scale", 0, {{1, 255}}, true, 1000},
+	{"frozen tables written below the scale", 0, {{1, 255}}, true, -7},
+};
+
+// Each node's intensity as a banded frame lights it, for nodes whose
+// normals point every way, along the axes, nowhere (zero) and NaN.
+std::vector<int32> lightRandomNodes(const LightingCase& c)
+{
+	velmor engine(64, 64);
+	engine.ambient = c.ambient;
+	std::mt19937 random(7);
+	const auto real = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+	for (size_t k = 0; k < c.lights.size(); k++) {
+		velmor_vector direction(real(-1, 1), real(-1, 1), real(-1, 1));
+		direction.normalize();
+		engine.addLight(&direction, c.lights[k].first, c.lights[k].second);
+	}
+	if (c.frozen)
+		engine.setStatic();
+	if (c.handWritten != 0)
+		for (int32 i = 0; i < velmor::kTableSize; i += 5)
+			engine.StaticLightMap[i] = c.handWritten;
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const velmor_vector axes[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, 0}, {nan, 0, 1}};
+	engine.addObject(3, 0x00FFFFFF);
+	for (int32 j = 0; j < 403; j++) {
+		velmor_node* node = new velmor_node(real(-2, 2), real(-2, 2), real(-2, 2));
+		if (j < int32(std::size(axes)))
+			*node->n = axes[j];
+		else
+			node->n->setValues(real(-1, 1), real(-1, 1), real(-1, 1));
+		engine.addNode(1, node);
+	}
+	engine.rotateObject(1, 30, -50, 10);
+	const raster::ForcedBandRows banded(8);
+	engine.renderScene();
+	std::vector<int32> lit;
+	for (int32 j = 1; j <= engine.objects[1]->nodeCount; j++) {
+		const velmor_node* node = engine.objects[1]->nodes[j];
+		EXPECT_NE(node->litFrame, 0u) << "node " << j << " was lit";
+		lit.push_back(node->lit);
+	}
+	return lit;
+}
+
+// The nodes lit four at a time in lanes are lit as NodeIntensity::of
+// lights them one by one.
+TEST(VectorLighting, EqualsNodeIntensity)
+{
+	for (const LightingCase& c : kLightingCases) {
+		SCOPED_TRACE(c.name);
+		const std::vector<int32> vector = lightRandomNodes(c);
+		std::vector<int32> scalar;
+		{
+			ScalarSpans forced;
+			scalar = lightRandomNodes(c);
+		}
+		EXPECT_EQ(vector, scalar);
+		if (!c.lights.empty()) {
+			EXPECT_NE(std::count(scalar.begin(), scalar.end(), scalar[7]), ptrdiff_t(scalar.size()))
+				<< "the lights light the nodes apart";
+		}
 	}
 }
 
