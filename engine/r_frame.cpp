@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "d_modes.h"
@@ -231,14 +232,16 @@ private:
 // processor cannot guess a chain of loads, and a fetch ahead that guesses
 // wrong costs only its line.
 constexpr int32 kNodesAhead = 64;
-constexpr int32 kNodeLines = 3;
+constexpr uintptr_t kNodeLines = 3;
 
 [[gnu::always_inline]] inline void fetchNodesAhead(const velmor_object& o, int32 j, int32 last)
 {
 	for (int32 k = j + kNodesAhead; k < j + kNodesAhead + FastProjector::kLanes && k <= last; k++) {
-		const char* node = reinterpret_cast<const char*>(o.nodes[k]);
-		for (int32 line = 0; line < kNodeLines; line++)
-			__builtin_prefetch(node + 64 * line, 1);
+		// The lines past the node are reached by address, not by pointer
+		// arithmetic, which may not leave the node.
+		const uintptr_t node = reinterpret_cast<uintptr_t>(o.nodes[k]);
+		for (uintptr_t line = 0; line < kNodeLines; line++)
+			__builtin_prefetch(reinterpret_cast<const void*>(node + 64 * line), 1);
 	}
 }
 #endif
