@@ -87,6 +87,70 @@ EdgeStep<N> edgeStep(const EdgePoint<N>& upper, fixed_t upperY, const EdgePoint<
 	return step;
 }
 
+// The triangle's three edges, as indices of its sorted points: upper, lower.
+constexpr int32 kEdges[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+
+#if VELMOR_SIMD
+// Value i of a column, a depth and N attributes in that order; zero past
+// the last. Lanes are made of these in registers: lanes stored piece by
+// piece and loaded whole wait for the stores to reach the cache.
+template <size_t N>
+VELMOR_ALWAYS_INLINE inline int32 laneValue(int32 x, int32 z, const Values<N>& values, size_t i)
+{
+	return i == 0 ? x : i == 1 ? z : i < N + 2 ? values[i - 2] : 0;
+}
+
+// Of a point's column, depth and attributes, the four from index first on.
+template <size_t N>
+VELMOR_AVX2 __m128i pointLanes(const EdgePoint<N>& point, size_t first)
+{
+	const auto at = [&](size_t i) VELMOR_ALWAYS_INLINE { return laneValue(point.x, point.z, point.values, i); };
+	return _mm_setr_epi32(at(first), at(first + 1), at(first + 2), at(first + 3));
+}
+
+// edgeStep of the three edges, its quotients four at a time in double lanes
+// (simd::divideTowardZero), the same bits. An edge within one row divides
+// zeros by 1.
+template <size_t N>
+__attribute__((target("avx2"))) std::array<EdgeStep<N>, 3> edgeStepsInLanes(const EdgePoint<N> (&points)[3],
+	const fixed_t (&rows)[3])
+{
+	constexpr size_t kPadded = (N + 2 + 3) / 4 * 4;
+	std::array<EdgeStep<N>, 3> steps;
+	for (size_t e = 0; e < 3; e++) {
+		const EdgePoint<N>& upper = points[kEdges[e][0]];
+		const EdgePoint<N>& lower = points[kEdges[e][1]];
+		const fixed_t span = wrap_sub(rows[kEdges[e][1]], rows[kEdges[e][0]]);
+		const __m128i kept = _mm_set1_epi32(span == 0 ? 0 : -1);
+		const __m256d divisor = _mm256_set1_pd(span == 0 ? 1.0 : double(fixed_to_int(span)));
+		alignas(16) int32 quotients[kPadded];
+		for (size_t g = 0; g < kPadded; g += 4) {
+			const __m128i difference = _mm_and_si128(_mm_sub_epi32(pointLanes(lower, g), pointLanes(upper, g)), kept);
+			_mm_store_si128(reinterpret_cast<__m128i*>(quotients + g), simd::divideTowardZero(difference, divisor));
+		}
+		steps[e].dx = quotients[0];
+		steps[e].dz = quotients[1];
+		for (size_t a = 0; a < N; a++)
+			steps[e].dv[a] = quotients[2 + a];
+	}
+	return steps;
+}
+#endif
+
+// edgeStep of the three edges, in lanes where the processor allows.
+template <size_t N>
+std::array<EdgeStep<N>, 3> edgeSteps(const EdgePoint<N> (&points)[3], const fixed_t (&rows)[3])
+{
+#if VELMOR_SIMD
+	if (simd::enabled())
+		return edgeStepsInLanes(points, rows);
+#endif
+	std::array<EdgeStep<N>, 3> steps;
+	for (size_t e = 0; e < 3; e++)
+		steps[e] = edgeStep(points[kEdges[e][0]], rows[kEdges[e][0]], points[kEdges[e][1]], rows[kEdges[e][1]]);
+	return steps;
+}
+
 // Three compare-and-exchange steps; nodes on one row keep the order p1, p2, p3.
 inline void sortByRow(const velmor_node* (&nodes)[3])
 {
@@ -108,9 +172,9 @@ TriangleSetup<N> setUpTriangle(NodeList sorted, const std::array<Values<N>, 3>& 
 		points[i] = {int_to_fixed(sorted[i]->x), sorted[i]->z, values[i]};
 		rows[i] = int_to_fixed(sorted[i]->y);
 	}
-	return {points[0], points[1], edgeStep(points[0], rows[0], points[1], rows[1]),
-		edgeStep(points[1], rows[1], points[2], rows[2]), edgeStep(points[0], rows[0], points[2], rows[2]),
-		fixed_to_int(rows[0]), fixed_to_int(rows[1]), fixed_to_int(rows[2]) + 1, false};
+	const std::array<EdgeStep<N>, 3> steps = edgeSteps(points, rows);
+	return {points[0], points[1], steps[0], steps[1], steps[2], fixed_to_int(rows[0]), fixed_to_int(rows[1]),
+		fixed_to_int(rows[2]) + 1, false};
 }
 
 template <HasAttributes Shader, size_t N>
@@ -500,17 +564,8 @@ template <size_t N>
 VELMOR_AVX2 simd::Lanes sideLanes(int32 x, int32 z, const Values<N>& values)
 {
 	static_assert(N + 2 <= 8, "a side fits in eight lanes");
-	// Set lane by lane: eight stores read back as one register would wait
-	// for the stores to retire.
-	const auto value = [&]<size_t A>() {
-		if constexpr (A < N)
-			return values[A];
-		else
-			return int32(0);
-	};
-	return _mm256_setr_epi32(x, z, value.template operator()<0>(), value.template operator()<1>(),
-		value.template operator()<2>(), value.template operator()<3>(), value.template operator()<4>(),
-		value.template operator()<5>());
+	const auto at = [&](size_t i) VELMOR_ALWAYS_INLINE { return laneValue(x, z, values, i); };
+	return _mm256_setr_epi32(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
 }
 
 // The lanes of a side (N attributes after the column and depth), each
@@ -525,11 +580,9 @@ VELMOR_AVX2 simd::Lanes eachHalf(simd::Lanes lanes, Quotient quotient)
 	return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
-// Each lane of difference divided by columns, 1 ... 65535, truncating toward
-// zero: through double, which is exact here, since a quotient of an int32 by
-// so small a divisor that is not whole lies at least 2^-16 from the next
-// whole number, and its double differs from it by at most 2^31 * 2^-53. Up
-// to kReciprocalColumns the division is a multiply (simd::kColumnReciprocals
+// Each lane of difference divided by columns, truncating toward zero:
+// through double, as simd::divideTowardZero divides, which is exact. Up to
+// kReciprocalColumns the division is a multiply (simd::kColumnReciprocals
 // says why it gives the same).
 template <size_t N>
 VELMOR_AVX2 simd::Lanes perColumn8(simd::Lanes difference, int32 columns)

@@ -126,6 +126,18 @@ using Lanes = __m256i;
 // Shorter spans are drawn as fast one pixel at a time.
 constexpr int32 kShortestSpan = 8;
 
+// Each lane of numerators divided by its lane of divisors (none 0),
+// truncating toward zero: wrap_div's quotient for every pair of int32,
+// through double. A whole quotient is exact in double. Any other lies
+// between two whole numbers, at least 1 / |d| from each, and its double
+// differs from it by at most |n / d| * 2^-53 <= 2^-22 / |d|, so it stays
+// between them and truncates to the same integer. The one quotient beyond
+// int32, INT32_MIN / -1 = 2^31, converts to INT32_MIN, which is wrap_div's.
+VELMOR_AVX2 __m128i divideTowardZero(__m128i numerators, __m256d divisors)
+{
+	return _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(numerators), divisors));
+}
+
 VELMOR_AVX2 Lanes laneIndices()
 {
 	return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);

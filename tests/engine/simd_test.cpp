@@ -3,6 +3,7 @@
 // over the demo scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "d_simd.h"
 #include "demo_frames.h"
 #include "l_lookup.h"
+#include "r_bands.h"
 #include "r_cache.h"
 #include "render_modes.h"
 #include "test_bitmaps.h"
@@ -305,7 +307,7 @@ std::vector<Projected> projectRandomNodes(uint32 seed)
 	const float nan = std::numeric_limits<float>::quiet_NaN();
 	for (int32 i = 1; i <= 3; i++) {
 		engine.addObject(0, 0);
-		for (int32 j = 0; j < 300; j++) {
+		for (int32 j = 0; j < 301; j++) {
 			const float reach = j % 50 == 0 ? 1e9f : j % 7 == 0 ? 40 : 2;
 			velmor_node* node = new velmor_node(real(-reach, reach), real(-reach, reach), real(-reach, reach));
 			if (j % 13 == 0)
@@ -344,6 +346,155 @@ TEST(VectorProjection, EqualsProjectNode)
 		ASSERT_EQ(vector.size(), scalar.size());
 		for (size_t i = 0; i < vector.size(); i++)
 			ASSERT_TRUE(vector[i] == scalar[i]) << "seed " << seed << ", node " << i;
+	}
+}
+
+// A scene's lighting, and what it does to the tables before the frame.
+struct LightingCase {
+	const char* name;
+	int32 ambient;
+	std::vector<std::pair<int32, int32>> lights;  // mode and intensity of each, turned apart
+	bool frozen;         // setStatic after the lights
+	int32 handWritten;   // written over every fifth StaticLightMap entry, when not 0
+};
+
+const LightingCase kLightingCases[] = {
+	{"no light, ambient past the scale", 300, {}, false, 0},
+	{"one light", 0, {{1, 255}}, false, 0},
+	{"ambient and three lights past the scale", 90, {{1, 255}, {1, 200}, {1, 180}}, false, 0},
+	{"a light of another mode", 10, {{2, 255}, {1, 128}}, false, 0},
+	{"intensities whose products wrap", -40, {{1, 1 << 22}, {1, -(1 << 21)}}, false, 0},
+	{"frozen tables", 20, {{1, 230}, {1, 90}}, true, 0},
+	{"frozen tables written beyond the scale", 0, {{1, 255}}, true, 1000},
+	{"frozen tables written below the scale", 0, {{1, 255}}, true, -7},
+};
+
+// Each node's intensity as a banded frame lights it, for nodes whose
+// normals point every way, along the axes, nowhere (zero) and NaN.
+std::vector<int32> lightRandomNodes(const LightingCase& c)
+{
+	velmor engine(64, 64);
+	engine.ambient = c.ambient;
+	std::mt19937 random(7);
+	const auto real = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+	for (size_t k = 0; k < c.lights.size(); k++) {
+		velmor_vector direction(real(-1, 1), real(-1, 1), real(-1, 1));
+		direction.normalize();
+		engine.addLight(&direction, c.lights[k].first, c.lights[k].second);
+	}
+	if (c.frozen)
+		engine.setStatic();
+	if (c.handWritten != 0)
+		for (int32 i = 0; i < velmor::kTableSize; i += 5)
+			engine.StaticLightMap[i] = c.handWritten;
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const velmor_vector axes[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, 0}, {nan, 0, 1}};
+	engine.addObject(3, 0x00FFFFFF);
+	for (int32 j = 0; j < 403; j++) {
+		velmor_node* node = new velmor_node(real(-2, 2), real(-2, 2), real(-2, 2));
+		if (j < int32(std::size(axes)))
+			*node->n = axes[j];
+		else
+			node->n->setValues(real(-1, 1), real(-1, 1), real(-1, 1));
+		engine.addNode(1, node);
+	}
+	engine.rotateObject(1, 30, -50, 10);
+	const raster::ForcedBandRows banded(8);
+	engine.renderScene();
+	std::vector<int32> lit;
+	for (int32 j = 1; j <= engine.objects[1]->nodeCount; j++) {
+		const velmor_node* node = engine.objects[1]->nodes[j];
+		EXPECT_NE(node->litFrame, 0u) << "node " << j << " was lit";
+		lit.push_back(node->lit);
+	}
+	return lit;
+}
+
+// The nodes lit four at a time in lanes are lit as NodeIntensity::of
+// lights them one by one.
+TEST(VectorLighting, EqualsNodeIntensity)
+{
+	for (const LightingCase& c : kLightingCases) {
+		SCOPED_TRACE(c.name);
+		const std::vector<int32> vector = lightRandomNodes(c);
+		std::vector<int32> scalar;
+		{
+			ScalarSpans forced;
+			scalar = lightRandomNodes(c);
+		}
+		EXPECT_EQ(vector, scalar);
+		if (!c.lights.empty()) {
+			EXPECT_NE(std::count(scalar.begin(), scalar.end(), scalar[7]), ptrdiff_t(scalar.size()))
+				<< "the lights light the nodes apart";
+		}
+	}
+}
+
+// Three points of a triangle's set-up, top to bottom: each one's row, and
+// its column, depth and attributes as a set-up holds them.
+struct EdgeCase {
+	const char* name;
+	int32 rows[3];
+	int32 values[3][6];  // column (16.16), depth, then up to four attributes
+};
+
+// Quotients that round inexactly in double, differences at the ends of
+// int32, rows counts that wrap to -1 or reach 65535, and edges within one
+// row.
+const EdgeCase kEdgeCases[] = {
+	{"one row apart", {0, 1, 2}, {{0, 0, 0, 0, 0, 0}, {65536, 7, -7, 1, -1, 3}, {-65536, -9, 9, 2, -2, 5}}},
+	{"remainders of both signs", {3, 10, 40}, {{100, 5, -5, 1000, -1000, 77}, {-99, -4, 6, -999, 1001, 3},
+		{123457, 7654321, -7654321, 31, -29, 1}}},
+	{"top edge within one row", {5, 5, 9}, {{0, 100, 7, 7, 7, 7}, {65536 * 9, 3, -3, 4, 4, 4}, {11, 12, 13, 14, 15, 16}}},
+	{"bottom edge within one row", {-4, 8, 8}, {{1, 2, 3, 4, 5, 6}, {-1, -2, -3, -4, -5, -6}, {9, 9, 9, 9, 9, 9}}},
+	{"every node on one row", {2, 2, 2}, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}, {13, 14, 15, 16, 17, 18}}},
+	{"the most negative difference over -1 row", {1, 0, 1}, {{0, 0, 0, 0, 0, 0},
+		{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}, {INT32_MIN, 1, -1, 0, INT32_MAX, 5}}},
+	{"the ends of int32 over one row", {0, 1, 2}, {{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, 0, -1},
+		{INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX}, {0, -1, 1, INT32_MAX, INT32_MIN, 0}}},
+	{"wrapped differences over three rows", {-1, 2, 5}, {{INT32_MIN + 1, INT32_MAX - 1, 2, -2, 3, -3},
+		{INT32_MAX, INT32_MIN, INT32_MIN + 2, INT32_MAX - 2, -5, 5}, {7, -7, INT32_MAX, INT32_MIN, 1, 1}}},
+	{"rows far apart", {-32768, 0, 32767}, {{-2147418112, 1, 2, 3, 4, 5}, {0, 2147483647, -2147483647, 65535, 0, 9},
+		{2147418112, -1, -2, -3, -4, 2147483647}}},
+	{"rows beyond 16 bits", {-70000, 5, 70001}, {{3, 1 << 30, -(1 << 30), 777, -777, 1}, {5, -5, 5, -5, 5, -5},
+		{-2147483647, 2147483647, 1, -1, 123456789, -123456789}}},
+};
+
+template <size_t N>
+void expectEdgeStepsInLanesAsEdgeStep(const EdgeCase& c)
+{
+	raster::EdgePoint<N> points[3];
+	fixed_t rows[3];
+	for (int32 i = 0; i < 3; i++) {
+		points[i].x = c.values[i][0];
+		points[i].z = c.values[i][1];
+		for (size_t a = 0; a < N; a++)
+			points[i].values[a] = c.values[i][2 + a];
+		rows[i] = int_to_fixed(c.rows[i]);
+	}
+	const auto lanes = raster::edgeStepsInLanes(points, rows);
+	for (size_t e = 0; e < 3; e++) {
+		const auto [upper, lower] = raster::kEdges[e];
+		const raster::EdgeStep<N> step = raster::edgeStep(points[upper], rows[upper], points[lower], rows[lower]);
+		SCOPED_TRACE(testing::Message() << c.name << ", " << N << " attributes, edge " << upper << " to " << lower);
+		EXPECT_EQ(lanes[e].dx, step.dx);
+		EXPECT_EQ(lanes[e].dz, step.dz);
+		for (size_t a = 0; a < N; a++)
+			EXPECT_EQ(lanes[e].dv[a], step.dv[a]) << "attribute " << a;
+	}
+}
+
+// The edges' steps through double lanes give edgeStep's integer quotients,
+// wrap_div's special case included, for every attribute count a shader has.
+TEST(VectorEdgeSteps, EqualEdgeStep)
+{
+	if (!raster::simd::enabled())
+		GTEST_SKIP() << "no AVX2";
+	for (const EdgeCase& c : kEdgeCases) {
+		expectEdgeStepsInLanesAsEdgeStep<0>(c);
+		expectEdgeStepsInLanesAsEdgeStep<1>(c);
+		expectEdgeStepsInLanesAsEdgeStep<2>(c);
+		expectEdgeStepsInLanesAsEdgeStep<4>(c);
 	}
 }
 
