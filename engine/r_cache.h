@@ -74,10 +74,10 @@ struct FrameCache {
 	std::vector<ObjectRun> nodeRuns;      // the nodes of a frame drawn by bands, as its threads share them
 	std::vector<ObjectRun> triangleRuns;  // its triangles in drawing order, likewise
 	std::unique_ptr<RenderBands> bands;   // null when frames are drawn on the calling thread
-	// The stamp of the frame drawn by bands now, which its projection writes
-	// into the nodes it lights (velmor_node::litFrame); 0 outside such a
-	// frame. Each such frame takes the next stamp but 0, so a node's stamp
-	// could match a later frame's only after 2^32 frames.
+	// The stamp of the frame drawn now, which its projection writes into
+	// the nodes it lights (velmor_node::litFrame); 0 outside a frame. Each
+	// frame takes the next stamp but 0, so a node's stamp could match a
+	// later frame's only after 2^32 frames.
 	uint32 litFrame = 0;
 	uint32 lastLitFrame = 0;
 
@@ -87,7 +87,7 @@ struct FrameCache {
 	// What a frame knows from its start to its end.
 	void startFrame(const velmor& engine);
 	void endFrame();
-	// A frame drawn by bands starts, with a stamp of its own.
+	// A frame starts, with a stamp of its own.
 	void stampFrame()
 	{
 		litFrame = ++lastLitFrame == 0 ? ++lastLitFrame : lastLitFrame;

@@ -352,13 +352,14 @@ void forEachFrontFace(velmor& engine, const raster::ObjectRun& run, Draw draw)
 	}
 }
 
-// Transforms, projects, culls and draws every object, the last first.
-void paintOnThisThread(velmor& engine)
+// Transforms, projects (lighting the nodes whose mode reads their light),
+// culls and draws every object, the last first.
+void paintOnThisThread(velmor& engine, const FrameCache& cache)
 {
 	const raster::Band image = raster::wholeImage(engine);
 	for (int32 i = engine.objectCount; i >= 1; i--) {
 		placeObject(engine, i);
-		projectNodes<false>(engine, {i, 1, engine.objects[i]->nodeCount}, 0);
+		projectAndLightNodes(engine, {i, 1, engine.objects[i]->nodeCount}, cache.litFrame);
 		forEachFrontFace(engine, {i, 1, engine.objects[i]->triangleCount},
 			[&](int32 object, velmor_triangle* triangle, int32 mode) {
 				if (const raster::RenderMode* drawn = raster::renderMode(mode))
@@ -410,7 +411,6 @@ void paintInBands(velmor& engine, FrameCache& cache, bool clearing, const raster
 	// first asking compares the table, so it is done here, once.
 	if (participants > 1)
 		cache.builtColorMap.ruleOf(engine);
-	cache.stampFrame();
 	const auto project = [&](int32 r) { projectAndLightNodes(engine, cache.nodeRuns[size_t(r)], cache.litFrame); };
 	const auto list = [&](int32 r) { listRun(engine, cache, r); };
 	const auto draw = [&](int32 item) {
@@ -438,7 +438,7 @@ void paint(velmor& engine, bool clearing)
 	else {
 		if (clearing)
 			raster::clearRows(engine, {0, engine.height});
-		paintOnThisThread(engine);
+		paintOnThisThread(engine, cache);
 	}
 	cache.endFrame();
 }
@@ -525,6 +525,7 @@ void FrameCache::startFrame(const velmor& engine)
 {
 	ramps.build(engine);
 	builtColorMap.startFrame();
+	stampFrame();
 }
 
 void FrameCache::endFrame()

@@ -80,7 +80,7 @@ public:
 	// False when this frame's projection found no screen position (at or
 	// behind the eye, or beyond int32): triangles using the node are not drawn.
 	bool projected = false;
-	// Within a frame drawn by bands whose stamp litFrame holds, the lit
+	// Within the frame whose stamp litFrame holds, the lit
 	// intensity * 256 that smooth shading reads at this node; the frame
 	// wrote it when it projected the node.
 	uint32 litFrame = 0;
