@@ -60,6 +60,19 @@ public:
 		return static_cast<unsigned char>(block[at++]);
 	}
 
+	// The bytes not yet passed in the block at hand, the next block's once
+	// those are passed; empty at the end. A text is walked a stretch at a
+	// time, not a byte.
+	std::string_view ahead()
+	{
+		if (at == block.size())
+			refill();
+		return std::string_view(block).substr(at);
+	}
+
+	// Passes count of the bytes ahead() gave.
+	void pass(size_t count) { at += count; }
+
 	// False when the file ends within them.
 	bool skip(size_t count)
 	{
@@ -265,21 +278,40 @@ bool isSpace(int c)
 
 enum class Word { none, number, other };
 
+// Passes the spaces ahead; false when the text ends first.
+bool passSpaces(Scanner& in)
+{
+	for (std::string_view stretch = in.ahead(); !stretch.empty(); stretch = in.ahead()) {
+		size_t n = 0;
+		while (n < stretch.size() && isSpace(static_cast<unsigned char>(stretch[n])))
+			n++;
+		in.pass(n);
+		if (n < stretch.size())
+			return true;
+	}
+	return false;
+}
+
 // Passes the next value in text: none at the end; a number, with its value,
 // when it is a whole one.
 Word passWord(Scanner& in, size_t& value)
 {
-	int c = in.next();
-	while (isSpace(c))
-		c = in.next();
-	if (c == -1)
+	if (!passSpaces(in))
 		return Word::none;
 	bool digits = true;
-	value = 0;
-	for (; c != -1 && !isSpace(c); c = in.next()) {
-		digits = digits && c >= '0' && c <= '9' && value <= (SIZE_MAX - 9) / 10;
-		value = digits ? value * 10 + size_t(c - '0') : 0;
+	size_t number = 0;
+	for (std::string_view stretch = in.ahead(); !stretch.empty(); stretch = in.ahead()) {
+		size_t n = 0;
+		for (; n < stretch.size() && !isSpace(static_cast<unsigned char>(stretch[n])); n++) {
+			const auto digit = size_t(static_cast<unsigned char>(stretch[n])) - '0';
+			digits = digits && digit <= 9 && number <= (SIZE_MAX - 9) / 10;
+			number = number * 10 + digit;
+		}
+		in.pass(n);
+		if (n < stretch.size())
+			break;
 	}
+	value = digits ? number : 0;
 	return digits ? Word::number : Word::other;
 }
 

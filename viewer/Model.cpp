@@ -223,11 +223,16 @@ void diffuseTexture(const aiScene& scene, const aiMaterial& material, const Mode
 }
 
 // The importer's check of a triangle's area, computed as it computes it
-// (Heron's formula in float, each root in double), so that the same
-// triangles go; it computed each area three times.
+// (Heron's formula in float), so that the same triangles go; it computed
+// each area three times. It takes each root as a double power of one half
+// rounded to float: that is the float square root of every float but minus
+// infinity, where neither is below the threshold (the power is within 0.52
+// of a double's last place, and a float's root lies farther than that from
+// a point halfway between two floats), and the root costs a small part of
+// the power's time.
 float rootOf(float value)
 {
-	return float(std::pow(double(value), 0.5));
+	return std::sqrt(value);
 }
 
 float distance(const aiVector3D& a, const aiVector3D& b)
