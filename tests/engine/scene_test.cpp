@@ -270,6 +270,21 @@ TEST_F(Scene, FaceNormalRunsP1P3P2)
 	EXPECT_VECTOR_EQ(*object->triangles[3]->n, 0.0f, 0.0f, 0.0f);
 }
 
+// Elements added one by one, then as one batch.
+struct BatchCase {
+	const char* name;
+	int32 before;  // added one by one first
+	int32 batch;
+};
+
+constexpr BatchCase kBatchCases[] = {
+	{"an empty batch", 0, 0},
+	{"one element", 0, 1},
+	{"up to the first capacity", 0, 10},
+	{"after single ones, across a growth", 7, 14},
+	{"many shares", 0, 3 * 65536 + 5},
+};
+
 // Triangles added as one batch leave the object exactly as the same calls
 // of addTriangle one by one: the count, the capacity, the null slots after
 // the count, and each triangle's nodes and normal bit for bit, in order.
@@ -277,20 +292,8 @@ TEST_F(Scene, FaceNormalRunsP1P3P2)
 // several threads, included.
 TEST(SceneBatch, TrianglesInOneBatchAreThoseOfSingleCalls)
 {
-	struct Case {
-		const char* name;
-		int32 before;  // triangles added one by one first
-		int32 batch;
-	};
-	const Case cases[] = {
-		{"an empty batch", 0, 0},
-		{"one triangle", 0, 1},
-		{"up to the first capacity", 0, 10},
-		{"after single ones, across a growth", 7, 14},
-		{"many shares", 0, 3 * 65536 + 5},
-	};
 	constexpr int32 kRing = 97;
-	for (const Case& c : cases) {
+	for (const BatchCase& c : kBatchCases) {
 		SCOPED_TRACE(c.name);
 		const int32 count = c.before + c.batch;
 		std::vector<int32> corners;
@@ -326,17 +329,6 @@ TEST(SceneBatch, TrianglesInOneBatchAreThoseOfSingleCalls)
 // its normal normalised, bit for bit and in order.
 TEST(SceneBatch, NodesInOneBatchAreThoseOfSingleCalls)
 {
-	struct Case {
-		const char* name;
-		int32 before;  // nodes added one by one first
-		int32 batch;
-	};
-	const Case cases[] = {
-		{"an empty batch", 0, 0},
-		{"one node", 0, 1},
-		{"after single ones, across a growth", 7, 14},
-		{"many shares", 0, 3 * 65536 + 5},
-	};
 	const auto nodeAt = [](int32 i) {
 		auto* node = new velmor_node(std::sin(float(i)) * 3, std::cos(float(i) * 1.3f), float(i) / 7);
 		node->n->setValues(float(i % 5) - 2, 1.5f, float(i % 3));
@@ -344,7 +336,7 @@ TEST(SceneBatch, NodesInOneBatchAreThoseOfSingleCalls)
 		node->ty = float(i) / 13;
 		return node;
 	};
-	for (const Case& c : cases) {
+	for (const BatchCase& c : kBatchCases) {
 		SCOPED_TRACE(c.name);
 		velmor single(8, 8), batched(8, 8);
 		single.addObject(1, 0);
