@@ -386,7 +386,8 @@ BodyEnd walkBinaryPly(Scanner& in, const PlyHeader& header)
 	return BodyEnd::complete;
 }
 
-// PLY: the header's counts against the bytes after it.
+// PLY: the header's counts against the bytes after it, then every element
+// the header declares looked for.
 Check checkPly(const ModelBytes& bytes)
 {
 	Scanner in(bytes, 0);
@@ -394,16 +395,8 @@ Check checkPly(const ModelBytes& bytes)
 	const HeaderEnd headerEnd = readPlyHeader(in, header);
 	if (headerEnd != HeaderEnd::complete)
 		return headerEnd == HeaderEnd::cut ? Check(kEndsEarly) : std::nullopt;
-	return leastPlyBody(header) > bytes.size() - in.position() ? Check(kClaimsTooMuch) : std::nullopt;
-}
-
-// PLY: every element the header declares looked for.
-Check checkPlyBody(const ModelBytes& bytes)
-{
-	Scanner in(bytes, 0);
-	PlyHeader header;
-	if (readPlyHeader(in, header) != HeaderEnd::complete)
-		return std::nullopt;
+	if (leastPlyBody(header) > bytes.size() - in.position())
+		return kClaimsTooMuch;
 	const BodyEnd bodyEnd = header.format == PlyFormat::ascii ? walkAsciiPly(in, header) : walkBinaryPly(in, header);
 	return bodyEnd == BodyEnd::cut ? Check(kEndsEarly) : std::nullopt;
 }
@@ -512,11 +505,6 @@ std::optional<std::string> check_claims(const ModelBytes& bytes, const std::stri
 	if (lowered(extension) == "stl")
 		return checkStl(bytes);
 	return checkOff(bytes);
-}
-
-std::optional<std::string> check_whole(const ModelBytes& bytes)
-{
-	return plyMark(bytes) ? checkPlyBody(bytes) : std::nullopt;
 }
 
 } // namespace viewer

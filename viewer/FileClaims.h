@@ -32,13 +32,7 @@ inline constexpr const char* kEndsEarly = "the file ends early";
 
 // What is wrong, or nothing; formats it does not know pass. The extension
 // (without its dot) tells an STL file, whose binary form has no mark of its
-// own. It reads no more than the file's start and end (a PLY file's header).
+// own.
 std::optional<std::string> check_claims(const ModelBytes& bytes, const std::string& extension);
-
-// What the check of a file's claims leaves, since it reads the whole file:
-// whether a PLY file's elements end before its header says, kEndsEarly if
-// so. Once check_claims passed, the counts the importer believes fit the
-// file's size, and this may run while the importer reads the file.
-std::optional<std::string> check_whole(const ModelBytes& bytes);
 
 } // namespace viewer

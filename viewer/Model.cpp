@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -85,22 +84,11 @@ std::string extensionOf(const std::string& path)
 	return dotted.empty() ? dotted : dotted.substr(1);
 }
 
-ModelBytes bytesOf(const ModelSource& source)
-{
-	return source.bytes != nullptr ? ModelBytes(source.bytes, source.size) : ModelBytes(source.path);
-}
-
 std::optional<LoadError> checkClaims(const ModelSource& source)
 {
-	const std::string format = source.bytes != nullptr ? source.formatHint : extensionOf(source.path);
-	if (auto wrong = check_claims(bytesOf(source), format))
-		return error(*wrong);
-	return std::nullopt;
-}
-
-std::optional<LoadError> checkWhole(const ModelSource& source)
-{
-	if (auto wrong = check_whole(bytesOf(source)))
+	const bool inMemory = source.bytes != nullptr;
+	const ModelBytes bytes = inMemory ? ModelBytes(source.bytes, source.size) : ModelBytes(source.path);
+	if (auto wrong = check_claims(bytes, inMemory ? source.formatHint : extensionOf(source.path)))
 		return error(*wrong);
 	return std::nullopt;
 }
@@ -682,16 +670,7 @@ std::optional<LoadError> load_model(const ModelSource& source, Model& model)
 	try {
 		if (auto wrong = checkClaims(source))
 			return wrong;
-		// The walk through the whole file goes on while the importer reads
-		// it (on this thread after the reading, where no other is given);
-		// what it finds wrong is the answer, whatever the reading gave.
-		auto whole = std::async(std::launch::async | std::launch::deferred, [&source] { return checkWhole(source); });
-		auto wrong = importAndConvert(source, model);
-		if (auto cut = whole.get()) {
-			model.meshes.clear();
-			return cut;
-		}
-		return wrong;
+		return importAndConvert(source, model);
 	} catch (const std::bad_alloc&) {
 		return outOfMemory(model);
 	} catch (const std::length_error&) {
