@@ -4,7 +4,8 @@ interleaved rounds, and prints for each file the least and the median time,
 with the load time, the frame time and the two processes' memory peaks the
 viewer's --bench lines give. Without files it times the million-triangle
 sphere as PLY and glTF, written by velmor-make-models into a folder of its
-own."""
+own. Given several viewers (builds to compare), each round runs each of them
+on each file."""
 
 import argparse
 import os
@@ -46,7 +47,8 @@ def sphere_files(folder):
     return [os.path.join(folder, "sphere.ply"), os.path.join(folder, "sphere.gltf")]
 
 
-def report(runs):
+def report(viewer, runs):
+    print(viewer)
     print(f"{'file':<16} {'first frame, least':>18} {'median':>8} {'loaded':>8} {'frame':>9} {'reading':>8} {'viewer':>7}")
     for model, results in runs.items():
         firsts = [r["to first frame"] for r in results]
@@ -58,20 +60,24 @@ def report(runs):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("models", nargs="*", help="model files (default: the million-triangle sphere, PLY and glTF)")
-    parser.add_argument("--viewer", default=os.path.join(BUILD, "viewer", "velmor-view"))
+    parser.add_argument("--viewer", action="append", help="a velmor-view to time, again for each other one "
+                        "(default: the release build's)")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--size", default="512x512")
     parser.add_argument("--threads", type=int, default=0, help="render threads; 0: one per CPU allowed")
     arguments = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="velmor-load-") as folder:
         models = arguments.models or sphere_files(folder)
-        runs = {model: [] for model in models}
+        viewers = arguments.viewer or [os.path.join(BUILD, "viewer", "velmor-view")]
+        runs = {viewer: {model: [] for model in models} for viewer in viewers}
         for _ in range(arguments.rounds):
             for model in models:
-                runs[model].append(one_run(arguments.viewer, model, arguments.size, arguments.threads))
+                for viewer in viewers:
+                    runs[viewer][model].append(one_run(viewer, model, arguments.size, arguments.threads))
         print(f"velmor-view --headless --bench --frames 1 --size {arguments.size} --threads {arguments.threads}, "
               f"{arguments.rounds} interleaved rounds, load average {os.getloadavg()[0]:.1f}")
-        report(runs)
+        for viewer in viewers:
+            report(viewer, runs[viewer])
 
 
 if __name__ == "__main__":

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <vector>
 
 #include "d_rows.h"
+#include "r_bands.h"
 #include "r_cache.h"
 #include "s_arrays.h"
 #include "s_bitmap.h"
@@ -21,6 +24,38 @@ void releaseBuffers(velmor& engine)
 		delete[] (engine.*rowArray);
 		engine.*rowArray = nullptr;
 	}
+}
+
+velmor_triangle* madeTriangle(const velmor_object& o, int32 p1, int32 p2, int32 p3)
+{
+	auto* triangle = new velmor_triangle(p1, p2, p3);
+	// Seen from the front the nodes run clockwise on screen (y points down),
+	// so the normal takes them in the order p1, p3, p2.
+	triangle->n->getNormal(o.nodes[p1]->v, o.nodes[p3]->v, o.nodes[p2]->v);
+	return triangle;
+}
+
+// A node is four allocations, a triangle two: a big batch is shared out
+// among the CPUs allowed, each share made in order on a thread of its own
+// (on this one where the system gives no thread).
+constexpr int32 kItemsPerShare = 1 << 16;
+
+template <class Item, class Make>
+std::vector<Item*> madeInShares(int32 count, const Make& make)
+{
+	std::vector<Item*> made(size_t(std::max(count, 0)));
+	const size_t shares = size_t(std::clamp(count / kItemsPerShare, 1, raster::usableCpus()));
+	const auto makeShare = [&](size_t share) {
+		for (size_t i = made.size() * share / shares; i < made.size() * (share + 1) / shares; i++)
+			made[i] = make(int32(i));
+	};
+	std::vector<std::future<void>> others;
+	for (size_t share = 1; share < shares; share++)
+		others.push_back(std::async(std::launch::async | std::launch::deferred, makeShare, share));
+	makeShare(0);
+	for (std::future<void>& other : others)
+		other.get();
+	return made;
 }
 
 } // namespace
@@ -88,6 +123,18 @@ void velmor::addNode(int32 object, velmor_node* node)
 	appendElement(o->nodes, o->nodeCount, o->nodeCapacity, node, 10, cache->arrays);
 }
 
+void velmor::addNodes(int32 object, int32 count, const std::function<velmor_node*(int32 index)>& make)
+{
+	velmor_object* o = objects[object];
+	const auto made = madeInShares<velmor_node>(count, [&](int32 i) {
+		velmor_node* node = make(i);
+		node->n->normalize();
+		return node;
+	});
+	for (velmor_node* node : made)
+		appendElement(o->nodes, o->nodeCount, o->nodeCapacity, node, 10, cache->arrays);
+}
+
 void velmor::addNode(int32 object, float x, float y, float z)
 {
 	addNode(object, new velmor_node(x, y, z));
@@ -96,11 +143,18 @@ void velmor::addNode(int32 object, float x, float y, float z)
 void velmor::addTriangle(int32 object, int32 p1, int32 p2, int32 p3)
 {
 	velmor_object* o = objects[object];
-	velmor_triangle* triangle = new velmor_triangle(p1, p2, p3);
-	appendElement(o->triangles, o->triangleCount, o->triangleCapacity, triangle, 10, cache->arrays);
-	// Seen from the front the nodes run clockwise on screen (y points down),
-	// so the normal takes them in the order p1, p3, p2.
-	triangle->n->getNormal(o->nodes[p1]->v, o->nodes[p3]->v, o->nodes[p2]->v);
+	appendElement(o->triangles, o->triangleCount, o->triangleCapacity, madeTriangle(*o, p1, p2, p3), 10,
+		cache->arrays);
+}
+
+void velmor::addTriangles(int32 object, const int32* corners, int32 count)
+{
+	velmor_object* o = objects[object];
+	const auto made = madeInShares<velmor_triangle>(count, [&](int32 t) {
+		return madeTriangle(*o, corners[3 * t], corners[3 * t + 1], corners[3 * t + 2]);
+	});
+	for (velmor_triangle* triangle : made)
+		appendElement(o->triangles, o->triangleCount, o->triangleCapacity, triangle, 10, cache->arrays);
 }
 
 // A bitmap of the engine's size, rows packed: one block copy. Any other:

@@ -10,6 +10,7 @@
 // All scene arrays are 1-based: entry 0 exists but is never used.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <Bitmap.h>
@@ -235,7 +236,15 @@ public:
 	void addLight(velmor_vector* direction, int32 mode, int32 intensity);
 	void addNode(int32 object, velmor_node* node);
 	void addNode(int32 object, float x, float y, float z);
+	// The same for count nodes in order, make(0) ... make(count - 1), each
+	// given as to addNode; a big batch is made on several threads, so make
+	// may be called on any of them at once.
+	void addNodes(int32 object, int32 count, const std::function<velmor_node*(int32 index)>& make);
 	void addTriangle(int32 object, int32 p1, int32 p2, int32 p3);
+	// The same for count triangles in order, three 1-based node indices each
+	// at corners: the object ends as count calls of addTriangle leave it,
+	// and a big batch's triangles are made on several threads.
+	void addTriangles(int32 object, const int32* corners, int32 count);
 	void setBackground(BBitmap* bitmap);
 	void clearBackground();
 

@@ -60,6 +60,19 @@ public:
 		return static_cast<unsigned char>(block[at++]);
 	}
 
+	// The bytes not yet passed in the block at hand, the next block's once
+	// those are passed; empty at the end. A text is walked a stretch at a
+	// time, not a byte.
+	std::string_view ahead()
+	{
+		if (at == block.size())
+			refill();
+		return std::string_view(block).substr(at);
+	}
+
+	// Passes count of the bytes ahead() gave.
+	void pass(size_t count) { at += count; }
+
 	// False when the file ends within them.
 	bool skip(size_t count)
 	{
@@ -265,43 +278,109 @@ bool isSpace(int c)
 
 enum class Word { none, number, other };
 
+// Passes the spaces ahead; false when the text ends first.
+bool passSpaces(Scanner& in)
+{
+	for (std::string_view stretch = in.ahead(); !stretch.empty(); stretch = in.ahead()) {
+		size_t n = 0;
+		while (n < stretch.size() && isSpace(static_cast<unsigned char>(stretch[n])))
+			n++;
+		in.pass(n);
+		if (n < stretch.size())
+			return true;
+	}
+	return false;
+}
+
 // Passes the next value in text: none at the end; a number, with its value,
 // when it is a whole one.
 Word passWord(Scanner& in, size_t& value)
 {
-	int c = in.next();
-	while (isSpace(c))
-		c = in.next();
-	if (c == -1)
+	if (!passSpaces(in))
 		return Word::none;
 	bool digits = true;
-	value = 0;
-	for (; c != -1 && !isSpace(c); c = in.next()) {
-		digits = digits && c >= '0' && c <= '9' && value <= (SIZE_MAX - 9) / 10;
-		value = digits ? value * 10 + size_t(c - '0') : 0;
+	size_t number = 0;
+	for (std::string_view stretch = in.ahead(); !stretch.empty(); stretch = in.ahead()) {
+		size_t n = 0;
+		for (; n < stretch.size() && !isSpace(static_cast<unsigned char>(stretch[n])); n++) {
+			const auto digit = size_t(static_cast<unsigned char>(stretch[n])) - '0';
+			digits = digits && digit <= 9 && number <= (SIZE_MAX - 9) / 10;
+			number = number * 10 + digit;
+		}
+		in.pass(n);
+		if (n < stretch.size())
+			break;
 	}
+	value = digits ? number : 0;
 	return digits ? Word::number : Word::other;
 }
 
 enum class BodyEnd { complete, cut, unknown };
 
+// Passes the bytes ahead that are not spaces: the rest of a word.
+void passRestOfWord(Scanner& in)
+{
+	for (std::string_view stretch = in.ahead(); !stretch.empty(); stretch = in.ahead()) {
+		size_t n = 0;
+		while (n < stretch.size() && !isSpace(static_cast<unsigned char>(stretch[n])))
+			n++;
+		in.pass(n);
+		if (n < stretch.size())
+			return;
+	}
+}
+
+// Passes count words of text, from the space after a word or the body's
+// start: only where each word starts is looked for. False when the text
+// ends first.
+bool passWords(Scanner& in, size_t count)
+{
+	size_t started = 0;
+	bool inWord = false;
+	for (std::string_view stretch = in.ahead(); started < count && !stretch.empty(); stretch = in.ahead()) {
+		size_t n = 0;
+		for (; n < stretch.size() && started < count; n++) {
+			const bool word = !isSpace(static_cast<unsigned char>(stretch[n]));
+			started += size_t(word && !inWord);
+			inWord = word;
+		}
+		in.pass(n);
+	}
+	if (started < count)
+		return false;
+	passRestOfWord(in);
+	return true;
+}
+
+bool scalarsOnly(const PlyElement& element)
+{
+	return std::all_of(element.properties.begin(), element.properties.end(),
+		[](const PlyProperty& p) { return p.countSize == 0; });
+}
+
+// An element of scalars only is passed as its count of words at once.
 BodyEnd walkAsciiPly(Scanner& in, const PlyHeader& header)
 {
-	size_t value = 0;
-	for (const PlyElement& element : header.elements)
+	for (const PlyElement& element : header.elements) {
+		if (scalarsOnly(element)) {
+			if (!passWords(in, times(element.count, element.properties.size())))
+				return BodyEnd::cut;
+			continue;
+		}
 		for (size_t i = 0; i < element.count; i++)
 			for (const PlyProperty& property : element.properties) {
-				const Word word = passWord(in, value);
-				if (word == Word::none)
-					return BodyEnd::cut;
-				if (property.countSize == 0)
-					continue;
-				if (word != Word::number)
-					return BodyEnd::unknown;
-				for (size_t k = 0, items = value; k < items; k++)
-					if (passWord(in, value) == Word::none)
+				size_t items = 1;
+				if (property.countSize > 0) {
+					const Word word = passWord(in, items);
+					if (word == Word::none)
 						return BodyEnd::cut;
+					if (word != Word::number)
+						return BodyEnd::unknown;
+				}
+				if (!passWords(in, items))
+					return BodyEnd::cut;
 			}
+	}
 	return BodyEnd::complete;
 }
 
@@ -337,9 +416,7 @@ bool walkBinaryElement(Scanner& in, const PlyElement& element, PlyFormat format)
 BodyEnd walkBinaryPly(Scanner& in, const PlyHeader& header)
 {
 	for (const PlyElement& element : header.elements) {
-		const bool fixed = std::all_of(element.properties.begin(), element.properties.end(),
-			[](const PlyProperty& p) { return p.countSize == 0; });
-		if (fixed) {
+		if (scalarsOnly(element)) {
 			size_t each = 0;
 			for (const PlyProperty& property : element.properties)
 				each += property.size;

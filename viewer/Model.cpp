@@ -223,11 +223,16 @@ void diffuseTexture(const aiScene& scene, const aiMaterial& material, const Mode
 }
 
 // The importer's check of a triangle's area, computed as it computes it
-// (Heron's formula in float, each root in double), so that the same
-// triangles go; it computed each area three times.
+// (Heron's formula in float), so that the same triangles go; it computed
+// each area three times. It takes each root as a double power of one half
+// rounded to float: that is the float square root of every float but minus
+// infinity, where neither is below the threshold (the power is within 0.52
+// of a double's last place, and a float's root lies farther than that from
+// a point halfway between two floats), and the root costs a small part of
+// the power's time.
 float rootOf(float value)
 {
-	return float(std::pow(double(value), 0.5));
+	return std::sqrt(value);
 }
 
 float distance(const aiVector3D& a, const aiVector3D& b)
@@ -533,13 +538,31 @@ double distance(const Point3& p, const Centre& c)
 	return std::hypot(p.x - c.x, p.y - c.y, p.z - c.z);
 }
 
-// The farthest used node from the centre.
+double squaredDistance(const Point3& p, const Centre& c)
+{
+	const double x = p.x - c.x, y = p.y - c.y, z = p.z - c.z;
+	return x * x + y * y + z * z;
+}
+
+// The farthest used node's distance from the centre, as hypot gives it.
+// That node's square of the distance, summed in double, lies within a few
+// of a double's last places of the largest such square, as hypot lies
+// within a few of the true distance: only the nodes within a far wider
+// margin of the largest square are measured by hypot, a few of a big
+// mesh's nodes.
+constexpr double kNearTheLargest = 1 - 1e-12;
+
 double radiusAbout(const Model& model, const Centre& centre)
 {
+	double largest = 0;
+	for (const Mesh& mesh : model.meshes)
+		for (const Point3& p : mesh.positions)
+			largest = std::max(largest, squaredDistance(p, centre));
 	double radius = 0;
 	for (const Mesh& mesh : model.meshes)
 		for (const Point3& p : mesh.positions)
-			radius = std::max(radius, distance(p, centre));
+			if (squaredDistance(p, centre) >= largest * kNearTheLargest)
+				radius = std::max(radius, distance(p, centre));
 	return radius;
 }
 

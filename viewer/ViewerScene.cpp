@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <future>
 #include <iterator>
 #include <limits>
 #include <map>
-#include <memory>
 #include <utility>
-#include <thread>
 #include <vector>
 
 #include "DemoScene.h"
@@ -120,40 +117,31 @@ velmor_node* nodeOf(const Mesh& mesh, size_t i)
 	return node;
 }
 
-// A node is four allocations, and a big mesh has hundreds of thousands: they
-// are made on several threads at once, each its share of the mesh's order.
-// Where the system gives no thread, a share is made on this one.
-constexpr size_t kNodesPerThread = 1 << 16;
-
-std::vector<std::unique_ptr<velmor_node>> madeNodes(const Mesh& mesh)
-{
-	const size_t count = mesh.positions.size();
-	std::vector<std::unique_ptr<velmor_node>> nodes(count);
-	const size_t shares = std::clamp<size_t>(count / kNodesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
-	const auto make = [&](size_t share) {
-		for (size_t i = count * share / shares; i < count * (share + 1) / shares; i++)
-			nodes[i].reset(nodeOf(mesh, i));
-	};
-	std::vector<std::future<void>> others;
-	for (size_t share = 1; share < shares; share++)
-		others.push_back(std::async(std::launch::async | std::launch::deferred, make, share));
-	make(0);
-	for (std::future<void>& other : others)
-		other.get();
-	return nodes;
-}
-
 void addNodes(velmor* renderer, int32 object, const Mesh& mesh)
 {
-	for (std::unique_ptr<velmor_node>& node : madeNodes(mesh))
-		renderer->addNode(object, node.release());
+	renderer->addNodes(object, int32(mesh.positions.size()), [&](int32 i) { return nodeOf(mesh, size_t(i)); });
 }
 
-void addTriangles(velmor* renderer, int32 object, const Mesh& mesh)
+// The renderer counts nodes from 1: a mesh only read has its indices copied
+// to count so, one given up counts its own so and gives them up.
+std::vector<uint32> countedFromOne(std::vector<uint32>& indices)
 {
-	for (size_t t = 0; t < mesh.indices.size(); t += 3)
-		renderer->addTriangle(object, int32(mesh.indices[t]) + 1, int32(mesh.indices[t + 1]) + 1,
-			int32(mesh.indices[t + 2]) + 1);
+	for (uint32& index : indices)
+		index++;
+	return std::move(indices);
+}
+
+std::vector<uint32> countedFromOne(const std::vector<uint32>& indices)
+{
+	std::vector<uint32> counted(indices);
+	return countedFromOne(counted);
+}
+
+// Every index is below the mesh's node count, an int32: the same value read
+// as int32 (the signed kind of the same type may read it).
+void addTriangles(velmor* renderer, int32 object, const std::vector<uint32>& corners)
+{
+	renderer->addTriangles(object, reinterpret_cast<const int32*>(corners.data()), int32(corners.size() / 3));
 }
 
 // Textures by file, each added once; the index of the mesh's own, or 0 for
@@ -217,7 +205,7 @@ void addMesh(velmor* renderer, SomeMesh& mesh, int32 mode, Textures& textures)
 	release(mesh.positions);
 	release(mesh.normals);
 	release(mesh.textureCoordinates);
-	addTriangles(renderer, object, mesh);
+	addTriangles(renderer, object, countedFromOne(mesh.indices));
 	release(mesh.indices);
 	renderer->objects[object]->texture = textures.indexFor(mesh);
 	release(mesh.textureBytes);

@@ -1,4 +1,8 @@
 // The viewer's entry: options, the model, then frames in memory or a window.
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
+
 #include "MemoryCap.h"
 #include "ViewerOptions.h"
 #include "ViewerRun.h"
@@ -14,8 +18,21 @@ extern "C" const char* __asan_default_options()
 }
 #endif
 
+// A big model is millions of small records (the importer's, then the
+// renderer's nodes and triangles, made on several threads): the heap grows
+// by 64 MB at a time instead of by each request, so that it seldom asks the
+// system for more and its threads seldom wait for one another to get it.
+// What it asks for and does not touch takes no memory.
+void growHeapInLargeSteps()
+{
+#if defined(M_TOP_PAD)
+	mallopt(M_TOP_PAD, 64 << 20);
+#endif
+}
+
 int main(int argc, char** argv)
 {
+	growHeapInLargeSteps();
 	viewer::ViewerOptions options;
 	int exitCode = 0;
 	if (!viewer::parse_options(argc, argv, options, exitCode))

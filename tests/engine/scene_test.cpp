@@ -1,5 +1,6 @@
 // The engine object, its scene records and arrays, the background.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -267,6 +268,97 @@ TEST_F(Scene, FaceNormalRunsP1P3P2)
 
 	engine->addTriangle(1, 1, 5, 5);
 	EXPECT_VECTOR_EQ(*object->triangles[3]->n, 0.0f, 0.0f, 0.0f);
+}
+
+// Elements added one by one, then as one batch.
+struct BatchCase {
+	const char* name;
+	int32 before;  // added one by one first
+	int32 batch;
+};
+
+constexpr BatchCase kBatchCases[] = {
+	{"an empty batch", 0, 0},
+	{"one element", 0, 1},
+	{"up to the first capacity", 0, 10},
+	{"after single ones, across a growth", 7, 14},
+	{"many shares", 0, 3 * 65536 + 5},
+};
+
+// Triangles added as one batch leave the object exactly as the same calls
+// of addTriangle one by one: the count, the capacity, the null slots after
+// the count, and each triangle's nodes and normal bit for bit, in order.
+// A batch added after single ones, and batches big enough to be made on
+// several threads, included.
+TEST(SceneBatch, TrianglesInOneBatchAreThoseOfSingleCalls)
+{
+	constexpr int32 kRing = 97;
+	for (const BatchCase& c : kBatchCases) {
+		SCOPED_TRACE(c.name);
+		const int32 count = c.before + c.batch;
+		std::vector<int32> corners;
+		for (int32 t = 0; t < count; t++)
+			corners.insert(corners.end(), {t % kRing + 1, (t * 7 + 3) % kRing + 1, (t * 13 + 5) % kRing + 1});
+		velmor single(8, 8), batched(8, 8);
+		for (velmor* e : {&single, &batched}) {
+			e->addObject(1, 0);
+			for (int32 n = 0; n < kRing; n++)
+				e->addNode(1, std::sin(float(n)) * 3, std::cos(float(n) * 1.3f), float(n) / 7);
+		}
+		for (int32 t = 0; t < count; t++)
+			single.addTriangle(1, corners[3 * t], corners[3 * t + 1], corners[3 * t + 2]);
+		for (int32 t = 0; t < c.before; t++)
+			batched.addTriangle(1, corners[3 * t], corners[3 * t + 1], corners[3 * t + 2]);
+		batched.addTriangles(1, corners.data() + 3 * c.before, c.batch);
+
+		const velmor_object &one = *single.objects[1], &many = *batched.objects[1];
+		ASSERT_EQ(many.triangleCount, one.triangleCount);
+		ASSERT_EQ(many.triangleCapacity, one.triangleCapacity);
+		for (int32 t = 1; t <= count; t++) {
+			const velmor_triangle &a = *one.triangles[t], &b = *many.triangles[t];
+			ASSERT_EQ(std::vector<int32>({b.p1, b.p2, b.p3}), std::vector<int32>({a.p1, a.p2, a.p3})) << t;
+			ASSERT_EQ(std::memcmp(b.n, a.n, sizeof(velmor_vector)), 0) << "normal of triangle " << t;
+		}
+		for (int32 t = count + 1; t <= many.triangleCapacity && many.triangles != nullptr; t++)
+			ASSERT_EQ(many.triangles[t], nullptr) << t;
+	}
+}
+
+// Nodes added as one batch leave the object as the same calls of addNode:
+// the count, the capacity, the null slots after the count, and each node,
+// its normal normalised, bit for bit and in order.
+TEST(SceneBatch, NodesInOneBatchAreThoseOfSingleCalls)
+{
+	const auto nodeAt = [](int32 i) {
+		auto* node = new velmor_node(std::sin(float(i)) * 3, std::cos(float(i) * 1.3f), float(i) / 7);
+		node->n->setValues(float(i % 5) - 2, 1.5f, float(i % 3));
+		node->tx = float(i) / 11;
+		node->ty = float(i) / 13;
+		return node;
+	};
+	for (const BatchCase& c : kBatchCases) {
+		SCOPED_TRACE(c.name);
+		velmor single(8, 8), batched(8, 8);
+		single.addObject(1, 0);
+		batched.addObject(1, 0);
+		for (int32 i = 0; i < c.before + c.batch; i++)
+			single.addNode(1, nodeAt(i));
+		for (int32 i = 0; i < c.before; i++)
+			batched.addNode(1, nodeAt(i));
+		batched.addNodes(1, c.batch, [&](int32 i) { return nodeAt(c.before + i); });
+
+		const velmor_object &one = *single.objects[1], &many = *batched.objects[1];
+		ASSERT_EQ(many.nodeCount, one.nodeCount);
+		ASSERT_EQ(many.nodeCapacity, one.nodeCapacity);
+		for (int32 i = 1; i <= one.nodeCount; i++) {
+			const velmor_node &a = *one.nodes[i], &b = *many.nodes[i];
+			ASSERT_EQ(std::memcmp(b.v, a.v, sizeof(velmor_vector)), 0) << "position of node " << i;
+			ASSERT_EQ(std::memcmp(b.n, a.n, sizeof(velmor_vector)), 0) << "normal of node " << i;
+			ASSERT_EQ(std::vector<float>({b.tx, b.ty}), std::vector<float>({a.tx, a.ty})) << i;
+		}
+		for (int32 i = one.nodeCount + 1; i <= many.nodeCapacity && many.nodes != nullptr; i++)
+			ASSERT_EQ(many.nodes[i], nullptr) << i;
+	}
 }
 
 TEST(SceneHelpers, CropClampsIntoTheRangeBelowHigh)
