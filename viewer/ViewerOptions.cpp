@@ -39,7 +39,7 @@ const OptionHelp kOptions[] = {
 	{"--edges", "draw the edges over the filled modes from the start (E in the window)"},
 	{"--mode N", "start in render mode N, 1 to " + std::to_string(velmor::modeCount()) + " (default 4, Phong)"},
 	{"--bench", "no pauses; report the load time, the time per frame and the memory peaks"},
-	{"--threads N", "draw each frame in N bands at once; 0: one per CPU it may run on"},
+	{"--threads N", "draw each frame in up to N bands (default 0: one per usable CPU)"},
 	{"--memory MB", "the most reading the model may take (default: half the free memory)"},
 	{"--import-seconds S", "the longest reading the model may take (default 60)"},
 	{"--up AXIS", "the file's axis that points up: +X, -X, +Y, -Y, +Z or -Z (default +Y)"},

@@ -21,7 +21,7 @@ struct ViewerOptions {
 	                           // files a frame-number pattern names; empty: don't
 	int32 mode = 4;            // the render mode of every object, 1 ... 8
 	bool bench = false;        // no pauses; report the load time and the time per frame
-	int32 threads = 1;         // render bands; 0: one per CPU the process may run on
+	int32 threads = 0;         // render bands; 0: one per CPU the process may run on
 	int32 memoryMegabytes = 0; // the most an import may take; 0: half the free memory
 	int32 importSeconds = 60;  // how long an import may take
 	bool allowOutsideFiles = false; // read what the model names outside its folder

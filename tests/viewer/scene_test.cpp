@@ -396,7 +396,7 @@ TEST(Options, TheValuesArrive)
 {
 	viewer::ViewerOptions options;
 	int exitCode = 0;
-	ASSERT_TRUE(parsed({"--size", "300x200", "--mode", "8", "--threads", "0", "--up", "-z", "m.obj"}, options, exitCode));
+	ASSERT_TRUE(parsed({"--size", "300x200", "--mode", "8", "--threads", "3", "--up", "-z", "m.obj"}, options, exitCode));
 	EXPECT_EQ(options.up, viewer::UpAxis::minusZ);
 	viewer::ViewerOptions coloured;
 	ASSERT_TRUE(parsed({"--background", "1a2B3c", "m.obj"}, coloured, exitCode));
@@ -404,7 +404,7 @@ TEST(Options, TheValuesArrive)
 	EXPECT_EQ(options.width, 300);
 	EXPECT_EQ(options.height, 200);
 	EXPECT_EQ(options.mode, 8);
-	EXPECT_EQ(options.threads, 0);
+	EXPECT_EQ(options.threads, 3);
 	EXPECT_EQ(options.model, "m.obj");
 	viewer::ViewerOptions several;
 	ASSERT_TRUE(parsed({"a.obj", "--headless", "b.obj"}, several, exitCode));
