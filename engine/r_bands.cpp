@@ -167,10 +167,26 @@ int32 cachedBandRows(const velmor& engine)
 	return int32(std::max<size_t>(1, std::min<size_t>(kBandBytes / rowBytes, size_t(INT32_MAX))));
 }
 
+int64 frameTriangles(const velmor& engine)
+{
+	int64 triangles = 0;
+	for (int32 i = 1; i <= engine.objectCount; i++)
+		triangles += engine.objects[i]->triangleCount;
+	return triangles;
+}
+
+bool drawsInOnePass(const velmor& engine)
+{
+	const int64 pixels = int64(std::max(engine.width, 0)) * int64(std::max(engine.height, 0));
+	return engine.height > 0 && pixels <= frameTriangles(engine) * kMostPixelsPerTriangleInOnePass;
+}
+
 int32 oneThreadBandRows(const velmor& engine)
 {
 	const int32 forced = forcedBandRows.load(std::memory_order_relaxed);
-	return forced > 0 ? forced : cachedBandRows(engine);
+	if (forced > 0)
+		return forced;
+	return drawsInOnePass(engine) ? engine.height : cachedBandRows(engine);
 }
 
 ForcedBandRows::ForcedBandRows(int32 rows) : previous(forcedBandRows.exchange(std::max(rows, 1))) {}
@@ -183,10 +199,7 @@ ForcedBandRows::~ForcedBandRows()
 int32 frameThreads(const velmor& engine, int32 threads, int32 pixelsPerThread)
 {
 	const int64 pixels = int64(std::max(engine.width, 0)) * int64(std::max(engine.height, 0));
-	int64 triangles = 0;
-	for (int32 i = 1; i <= engine.objectCount; i++)
-		triangles += engine.objects[i]->triangleCount;
-	const int64 worth = std::max(pixels / std::max(pixelsPerThread, 1), triangles / kTrianglesPerThread);
+	const int64 worth = std::max(pixels / std::max(pixelsPerThread, 1), frameTriangles(engine) / kTrianglesPerThread);
 	return int32(std::clamp<int64>(worth, 1, std::max(threads, 1)));
 }
 

@@ -64,8 +64,23 @@ private:
 // the processor's cache: fewer for a wider image, at least one.
 int32 cachedBandRows(const velmor& engine);
 
-// The rows of a band drawn on one thread: cachedBandRows, unless a
-// ForcedBandRows lives.
+// The triangles of the engine's objects.
+int64 frameTriangles(const velmor& engine);
+
+// The most pixels per triangle at which a frame drawn on one thread is
+// drawn in one pass: with so many triangles against the pixels, setting
+// each up into a record for the bands and reading it back costs more than
+// the cache the bands keep saves.
+constexpr int64 kMostPixelsPerTriangleInOnePass = 1;
+
+// Whether a frame drawn on one thread is drawn in one pass rather than by
+// bands: its image has at most kMostPixelsPerTriangleInOnePass pixels for
+// each triangle of the objects, and at least one row.
+bool drawsInOnePass(const velmor& engine);
+
+// The rows of a band drawn on one thread: those of a ForcedBandRows while
+// one lives, else the whole image's when drawsInOnePass, else
+// cachedBandRows.
 int32 oneThreadBandRows(const velmor& engine);
 
 // The bands of a frame drawn by participants threads: of

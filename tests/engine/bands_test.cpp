@@ -126,6 +126,39 @@ TEST(RenderBands, OnOneThreadFewerRowsForWiderImages)
 	EXPECT_EQ(raster::oneThreadBandRows(widest), 1);
 }
 
+// On one thread a frame of many triangles against its pixels is drawn in
+// one band of the whole image, any other by bands that fit the cache, and a
+// ForcedBandRows holds over both.
+TEST(RenderBands, OnOneThreadOnePassForManyTrianglesAgainstThePixels)
+{
+	struct Case {
+		const char* name;
+		int32 width, height;
+		int32 sphereRings;  // a sphere of 2 * rings * 100 triangles, or none
+		bool onePass;
+	};
+	const Case cases[] = {
+		{"no triangles", 640, 480, 0, false},
+		{"a pixel for each triangle", 200, 200, 200, true},
+		{"one pixel more than the triangles", 200, 201, 200, false},
+		{"many triangles a pixel", 100, 100, 500, true},
+		{"few triangles on a wide image", 1920, 1080, 500, false},
+		{"triangles in an image of no rows", 512, 0, 500, false},
+	};
+	for (const Case& c : cases) {
+		velmor engine(c.width, c.height);
+		if (c.sphereRings > 0)
+			addSphere(engine, 3, c.sphereRings, 100);
+		EXPECT_EQ(raster::drawsInOnePass(engine), c.onePass) << c.name;
+		EXPECT_EQ(raster::oneThreadBandRows(engine), c.onePass ? c.height : raster::cachedBandRows(engine)) << c.name;
+		if (c.onePass) {
+			EXPECT_EQ(raster::frameBands(engine, 1).count, 1) << c.name;
+		}
+		const raster::ForcedBandRows forced(3);
+		EXPECT_EQ(raster::oneThreadBandRows(engine), 3) << c.name << ", rows forced";
+	}
+}
+
 // On several threads, several bands per thread, none taller than fits the
 // cache, and a ForcedBandRows, which concerns one thread, changes nothing.
 TEST(RenderBands, OnSeveralThreadsBandsForEachThreadWithinTheCache)
