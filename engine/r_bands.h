@@ -70,8 +70,11 @@ int64 frameTriangles(const velmor& engine);
 // The most pixels per triangle at which a frame drawn on one thread is
 // drawn in one pass: with so many triangles against the pixels, setting
 // each up into a record for the bands and reading it back costs more than
-// the cache the bands keep saves.
-constexpr int64 kMostPixelsPerTriangleInOnePass = 1;
+// the cache the bands keep saves. Measured on one thread with a sphere of
+// 100,000 triangles: 8% faster in one pass at 512 x 512, as fast at
+// 1024 x 1024, 2% slower at 1400 x 1400; 10% faster with 1,000,000 at
+// 512 x 512.
+constexpr int64 kMostPixelsPerTriangleInOnePass = 4;
 
 // Whether a frame drawn on one thread is drawn in one pass rather than by
 // bands: its image has at most kMostPixelsPerTriangleInOnePass pixels for

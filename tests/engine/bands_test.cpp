@@ -139,8 +139,8 @@ TEST(RenderBands, OnOneThreadOnePassForManyTrianglesAgainstThePixels)
 	};
 	const Case cases[] = {
 		{"no triangles", 640, 480, 0, false},
-		{"a pixel for each triangle", 200, 200, 200, true},
-		{"one pixel more than the triangles", 200, 201, 200, false},
+		{"four pixels for each triangle", 400, 400, 200, true},
+		{"one pixel more than four for each triangle", 400, 401, 200, false},
 		{"many triangles a pixel", 100, 100, 500, true},
 		{"few triangles on a wide image", 1920, 1080, 500, false},
 		{"triangles in an image of no rows", 512, 0, 500, false},
