@@ -4,6 +4,14 @@
 #include "fixed.h"
 #include "s_arrays.h"
 
+#include <cstddef>
+
+// A node starts on 16 bytes at least, so the fields that end within its
+// first 24 bytes share one cache line three times in four. The last of
+// those that a frame writes as it projects and lights a node:
+static_assert(offsetof(velmor_node, projected) + sizeof(bool) <= 24,
+	"the fields a frame writes for each node stay at the node's start");
+
 velmor_node::velmor_node(float x, float y, float z)
 	: v(new velmor_vector(x, y, z)), n(new velmor_vector(0, 0, 1)), n2(new velmor_vector())
 {

@@ -68,24 +68,28 @@ public:
 	void afficher();                                  // prints the 3 x 3 block
 };
 
+// The fields each frame writes as it projects and lights a node, which a
+// triangle's set-up reads, come first and together, so that the core listing
+// a triangle mostly reads one cache line per node; the texture coordinates
+// follow them.
 class velmor_node {
 public:
-	velmor_vector* v;   // position in object space
-	velmor_vector* n;   // unit normal in object space
-	velmor_vector* n2;  // normal in camera space, rewritten every frame
 	int32 x = 0;        // projected column, rewritten every frame
 	int32 y = 0;        // projected row
 	int32 z = 0;        // depth: trunc(camera-space z * 65536)
-	float tx = 0;       // texture coordinate across, 0 ... 1 of the width
-	float ty = 0;       // texture coordinate down, 0 ... 1 of the height
-	// False when this frame's projection found no screen position (at or
-	// behind the eye, or beyond int32): triangles using the node are not drawn.
-	bool projected = false;
 	// Within the frame whose stamp litFrame holds, the lit
 	// intensity * 256 that smooth shading reads at this node; the frame
 	// wrote it when it projected the node.
-	uint32 litFrame = 0;
 	int32 lit = 0;
+	uint32 litFrame = 0;
+	// False when this frame's projection found no screen position (at or
+	// behind the eye, or beyond int32): triangles using the node are not drawn.
+	bool projected = false;
+	float tx = 0;       // texture coordinate across, 0 ... 1 of the width
+	float ty = 0;       // texture coordinate down, 0 ... 1 of the height
+	velmor_vector* v;   // position in object space
+	velmor_vector* n;   // unit normal in object space
+	velmor_vector* n2;  // normal in camera space, rewritten every frame
 
 	velmor_node(float x, float y, float z);
 	velmor_node();
